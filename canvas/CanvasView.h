@@ -1,0 +1,31 @@
+// The drawing target: a surface with the plane rectangle it shows and the scales that map the
+// plane onto its pixels.
+#ifndef CANVASVIEW_H
+#define CANVASVIEW_H
+
+#include "canvas/Surface.h"
+#include "pictures/Picture.h"
+
+class CanvasView : public Surface {
+public:
+    ViewRect view;
+    bool flipy;
+    bool flipx;
+    double xscale;  // pixels per plane unit along x
+    double yscale;  // pixels per plane unit along y
+    bool keepaspect;
+
+    CanvasView();
+
+    // Stores the rectangle with ordered corners, then updateScale().
+    void setView(double x1, double y1, double x2, double y2);
+    // Widens the view to the surface's ratio when keepaspect is set, then recomputes the scales.
+    // Without a surface, or on one of zero width or height, the view is kept and the scales are 0.
+    void updateScale();
+
+    // The canvas mapping, pixel to plane.
+    double planeX(int px) const { return view.x1 + px / xscale; }
+    double planeY(int py) const { return view.y2 - py / yscale; }
+};
+
+#endif

@@ -1,0 +1,89 @@
+// The selection state machine and the dispatch of drawing-window events.
+#include "canvas/EventHandler.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+EventHandler::EventHandler()
+{
+    selection.state = Selection::Idle;
+    selection.startx = selection.starty = selection.endx = selection.endy = 0;
+}
+
+int EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        motion(canvas, event.motion.x, event.motion.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT) {
+            selection.startx = event.button.x;
+            selection.starty = event.button.y;
+            selection.state = Selection::Pressed;
+        } else if (event.button.button == SDL_BUTTON_RIGHT) {
+            canvas.zoomOut();
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            release(canvas, event.button.x, event.button.y);
+        break;
+    case SDL_QUIT:
+        return 1;
+    case SDL_VIDEORESIZE:
+        // The band's corners belong to the old surface; the selection ends with it.
+        selection.state = Selection::Idle;
+        canvas.resize(event.resize.w, event.resize.h);
+        break;
+    case SDL_VIDEOEXPOSE:
+        // The library does not repaint an uncovered window by itself.
+        if (canvas.surface)
+            SDL_Flip(canvas.surface);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void EventHandler::xorBand(FractalCanvas& canvas)
+{
+    if (canvas.surface == 0)
+        return;
+    Uint32 white = SDL_MapRGBA(canvas.surface->format, 255, 255, 255, 0);
+    canvas.xorRectangle(selection.startx, selection.starty, selection.endx, selection.endy, white);
+}
+
+void EventHandler::motion(FractalCanvas& canvas, int x, int y)
+{
+    if (selection.state == Selection::Pressed) {
+        if (abs(selection.startx - x) + abs(selection.starty - y) < 5)
+            return;
+        selection.endx = x;
+        selection.endy = y;
+        xorBand(canvas);
+        selection.state = Selection::Dragging;
+    } else if (selection.state == Selection::Dragging) {
+        xorBand(canvas);
+        selection.endx = x;
+        selection.endy = y;
+        xorBand(canvas);
+    } else {
+        return;
+    }
+    if (canvas.surface)
+        SDL_Flip(canvas.surface);
+}
+
+void EventHandler::release(FractalCanvas& canvas, int x, int y)
+{
+    printf("Mouse button released at (%d,%d)\n", x, y);
+    if (selection.state == Selection::Dragging) {
+        xorBand(canvas);
+        if (canvas.surface)
+            SDL_Flip(canvas.surface);
+        canvas.zoomIn(selection.startx, selection.starty, selection.endx, selection.endy);
+    }
+    selection.state = Selection::Idle;
+}

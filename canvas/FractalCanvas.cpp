@@ -1,0 +1,114 @@
+// The canvas model: picture switching, zooming, resizing and the redraw cycle.
+#include "canvas/FractalCanvas.h"
+
+#include "ui/FractalUi.h"
+
+#include <math.h>
+#include <stdio.h>
+
+namespace {
+const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DOUBLEBUF;
+}
+
+FractalCanvas::FractalCanvas() : picture(0), ui(0)
+{
+    setVideoMode(800, 600);
+    SDL_WM_SetCaption("Fractal Canvas", NULL);
+    setPicture(mandelbrot);
+}
+
+void FractalCanvas::setVideoMode(int w, int h)
+{
+    surface = SDL_SetVideoMode(w, h, 24, videoflags);
+    if (surface)
+        fprintf(stderr, "Got SDL surface: %dx%dx%d\n", surface->w, surface->h,
+                surface->format->BitsPerPixel);
+    else
+        fprintf(stderr, "Couldn't set %dx%dx24 video mode: %s\n", w, h, SDL_GetError());
+}
+
+void FractalCanvas::setPicture(Picture& p)
+{
+    picture = &p;
+    keepaspect = ((p.flags() >> 1) & 1) != 0;
+    ViewRect v = p.defaultView();
+    setView(v.x1, v.y1, v.x2, v.y2);
+    redraw();
+}
+
+void FractalCanvas::redraw()
+{
+    deactivateUi();
+    if (surface) {
+        if (picture) {
+            if (lock()) {
+                picture->draw(*this);
+                unlock();
+            }
+        } else {
+            SDL_FillRect(surface, NULL, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
+        }
+        SDL_Flip(surface);
+    }
+    activateUi();
+}
+
+void FractalCanvas::activateUi()
+{
+    if (ui)
+        ui->activateControls();
+}
+
+void FractalCanvas::deactivateUi()
+{
+    if (ui)
+        ui->deactivateControls();
+}
+
+void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
+{
+    ViewRect old = view;
+    double oldx = xscale, oldy = yscale;
+    setView(planeX(startx), planeY(starty), planeX(endx), planeY(endy));
+    // Below the precision of a double the rectangle collapses; keeping the old view leaves
+    // the user a picture to zoom out of instead of a view no zoom-out can widen again.
+    if (!(view.x2 > view.x1 && view.y2 > view.y1 && isfinite(xscale) && isfinite(yscale))) {
+        view = old;
+        xscale = oldx;
+        yscale = oldy;
+        return;
+    }
+    redraw();
+}
+
+void FractalCanvas::zoomOut()
+{
+    if (surface == 0 || surface->w < 1 || surface->h < 1)
+        return;
+    double w = surface->w, h = surface->h;
+    double cx = (view.x1 + view.x2) * 0.5, cy = (view.y1 + view.y2) * 0.5;
+    double W = (view.x2 - view.x1) * 2.5;
+    double halfheight = (h * W / w) * 0.5;
+    ViewRect old = view;
+    view.x1 = cx - W * 0.5;
+    view.y1 = cy - halfheight;
+    view.x2 = cx + W * 0.5;
+    view.y2 = cy + halfheight;
+    // Past the range of a double the view would turn infinite and stay so.
+    if (!(isfinite(view.x1) && isfinite(view.x2) && isfinite(view.y1) && isfinite(view.y2))) {
+        view = old;
+        return;
+    }
+    updateScale();
+    redraw();
+}
+
+void FractalCanvas::resize(int w, int h)
+{
+    printf("SDL screen resized to %dx%d\n", w, h);
+    if (ui)
+        ui->showCanvasWidth(w);
+    setVideoMode(w, h);
+    updateScale();
+    redraw();
+}

@@ -1,0 +1,47 @@
+// The model behind the drawing window: the six pictures, the current one, the view, and the
+// redraw that ends every change.
+#ifndef FRACTALCANVAS_H
+#define FRACTALCANVAS_H
+
+#include "canvas/CanvasView.h"
+#include "pictures/Feigenbaum.h"
+#include "pictures/HFractal.h"
+#include "pictures/Mandelbrot.h"
+#include "pictures/Mira.h"
+#include "pictures/PythagorasTree.h"
+#include "pictures/Sierpinski.h"
+
+class FractalUi;
+
+class FractalCanvas : public CanvasView {
+public:
+    Picture* picture;
+    FractalUi* ui;
+    Mandelbrot mandelbrot;
+    Feigenbaum feigenbaum;
+    Mira mira;
+    HFractal hfractal;
+    PythagorasTree pythagorastree;
+    Sierpinski sierpinski;
+
+    // Opens the 800 x 600 drawing window and draws the Mandelbrot set once.
+    FractalCanvas();
+
+    void setPicture(Picture& p);
+    void redraw();
+    void activateUi();
+    void deactivateUi();
+
+    // Re-creates the video surface at the given size; the surface is null when that fails.
+    void setVideoMode(int w, int h);
+
+    // Zooms into the rectangle of two pixel corners; a rectangle too small for the plane's
+    // precision leaves the view alone. Then redraws.
+    void zoomIn(int startx, int starty, int endx, int endy);
+    // Shows 2.5 times the width about the same centre, at the window's ratio; then redraws.
+    void zoomOut();
+    // A new window size: the surface is re-created, the view refitted and redrawn.
+    void resize(int w, int h);
+};
+
+#endif

@@ -1,0 +1,85 @@
+// The lock rule and the rubber-band outline of the zoom selection.
+#include "canvas/Surface.h"
+
+#include <stdio.h>
+
+bool Surface::mustLock() const
+{
+    return surface != 0 && SDL_MUSTLOCK(surface);
+}
+
+bool Surface::lock()
+{
+    if (!mustLock())
+        return true;
+    if (SDL_LockSurface(surface) < 0) {
+        fprintf(stderr, "Can't lock screen: %s\n", SDL_GetError());
+        fflush(stderr);
+        return false;
+    }
+    return true;
+}
+
+void Surface::unlock()
+{
+    if (mustLock())
+        SDL_UnlockSurface(surface);
+}
+
+namespace {
+void xorPixel(SDL_Surface* s, long x, long y, Uint32 color)
+{
+    if (x < 0 || y < 0 || x >= s->w || y >= s->h)
+        return;
+    int bpp = s->format->BytesPerPixel;
+    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
+    switch (bpp) {
+    case 1:
+        *p ^= (Uint8)color;
+        break;
+    case 2:
+        *(Uint16*)p ^= (Uint16)color;
+        break;
+    case 3:
+        p[0] ^= (Uint8)color;
+        p[1] ^= (Uint8)(color >> 8);
+        p[2] ^= (Uint8)(color >> 16);
+        break;
+    case 4:
+        *(Uint32*)p ^= color;
+        break;
+    default:
+        break;
+    }
+}
+}
+
+void Surface::xorRectangle(int x1, int y1, int x2, int y2, Uint32 color)
+{
+    if (surface == 0)
+        return;
+    if (x2 < x1) {
+        int t = x1; x1 = x2; x2 = t;
+    }
+    if (y2 < y1) {
+        int t = y1; y1 = y2; y2 = t;
+    }
+    if (!lock())
+        return;
+    // Clipping the walk to the surface keeps the outline's own pixels exactly as they would be
+    // and never reaches memory outside; corners far outside cost no useless iterations.
+    long w = surface->w, h = surface->h;
+    long xa = x1 < 0 ? 0 : x1, xb = x2 >= w ? w - 1 : x2;
+    for (long x = xa; x <= xb; ++x) {
+        xorPixel(surface, x, y1, color);
+        if (y2 != y1)
+            xorPixel(surface, x, y2, color);
+    }
+    long ya = y1 + 1L < 0 ? 0 : y1 + 1L, yb = y2 - 1L >= h ? h - 1 : y2 - 1L;
+    for (long y = ya; y <= yb; ++y) {
+        xorPixel(surface, x1, y, color);
+        if (x2 != x1)
+            xorPixel(surface, x2, y, color);
+    }
+    unlock();
+}

@@ -1,0 +1,38 @@
+// The program entry and the loop that serves both windows.
+#include "canvas/EventHandler.h"
+#include "ui/FractalUi.h"
+
+#include <FL/Fl.H>
+#include <SDL/SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+int main(int argc, char** argv)
+{
+    // A log or a pipe sees every diagnostic line as soon as it is printed, in order.
+    setvbuf(stdout, NULL, _IOLBF, 0);
+    setvbuf(stderr, NULL, _IONBF, 0);
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    atexit(SDL_Quit);
+
+    // Lives until the process ends through exit(), which runs no destructor of it.
+    FractalUi ui;
+    // Without a drawing surface there is nothing to show.
+    if (ui.surface == 0)
+        return 1;
+    ui.controlwindow->show(argc, argv);
+
+    EventHandler handler;
+    for (;;) {
+        Fl::check();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) > 0)
+            if (handler.handle(ui, event))
+                exit(0);
+        SDL_Delay(100);
+    }
+}

@@ -1,0 +1,25 @@
+// The H-tree: segments of alternating direction, each generation shorter by 1/sqrt(2).
+#ifndef HFRACTAL_H
+#define HFRACTAL_H
+
+#include "pictures/Picture.h"
+
+class HFractal : public Picture {
+public:
+    int order;     // levels 1 to order + 1 are drawn
+    int level;     // recursion level during a drawing
+    double ratio;  // a segment of level L has half-length ratio^L
+
+    HFractal();
+
+    unsigned int flags();
+    ViewRect defaultView();
+    void resetParameters();
+    void draw(CanvasView& view);
+
+    // False when the drawing was interrupted.
+    bool drawHorizontal(CanvasView& target, double x, double y);
+    bool drawVertical(CanvasView& target, double x, double y);
+};
+
+#endif

@@ -1,0 +1,64 @@
+// The Mandelbrot renderer and its colour schemes.
+#include "pictures/Mandelbrot.h"
+
+#include "canvas/CanvasView.h"
+
+#include <string.h>
+
+Mandelbrot::Mandelbrot()
+{
+    memset(colormakers, 0, sizeof colormakers);
+    colormakers[0].name = "White Gradient";
+    colormakers[0].make = &Mandelbrot::whiteGradient;
+    colormakers[1].name = "Red Gradient";
+    colormakers[1].make = &Mandelbrot::redGradient;
+    colormakers[2].name = "Green Gradient";
+    colormakers[2].make = &Mandelbrot::greenGradient;
+    colormakers[3].name = "Blue Gradient";
+    colormakers[3].make = &Mandelbrot::blueGradient;
+    colormakers[4].name = "Cyan Gradient";
+    colormakers[4].make = &Mandelbrot::cyanGradient;
+    colormakers[5].name = "Modulo1 Gradient";
+    colormakers[5].make = &Mandelbrot::modulo1Gradient;
+    colormakers[6].name = "Modulo2 Gradient";
+    colormakers[6].make = &Mandelbrot::modulo2Gradient;
+    colormakers[7].name = "Test Gradient";
+    colormakers[7].make = &Mandelbrot::testGradient;
+    numcolormakers = 8;
+    resetParameters();
+}
+
+unsigned int Mandelbrot::flags() { return 3; }
+
+ViewRect Mandelbrot::defaultView()
+{
+    ViewRect v = {-2.25, -1.75, 1.25, 1.75};
+    return v;
+}
+
+void Mandelbrot::resetParameters()
+{
+    gradientlength = 256;
+    colormaker = &colormakers[0];
+    maxsquarenorm = 1000.0;
+}
+
+Uint32 Mandelbrot::whiteGradient(int i) { double t = (double)i / gradientlength; return makeColor(t, t, t); }
+Uint32 Mandelbrot::redGradient(int i) { double t = (double)i / gradientlength; return makeColor(t, 0.0, 0.0); }
+Uint32 Mandelbrot::greenGradient(int i) { double t = (double)i / gradientlength; return makeColor(0.0, t, 0.0); }
+Uint32 Mandelbrot::blueGradient(int i) { double t = (double)i / gradientlength; return makeColor(0.0, 0.0, t); }
+Uint32 Mandelbrot::cyanGradient(int i) { double t = (double)i / gradientlength; return makeColor(0.0, t, t); }
+Uint32 Mandelbrot::modulo1Gradient(int i) { return makeColor((2 * i) % 256, (3 * i) % 256, (5 * i) % 256); }
+Uint32 Mandelbrot::modulo2Gradient(int i) { return makeColor((3 * i) % 256, (7 * i) % 256, (2 * i) % 256); }
+Uint32 Mandelbrot::testGradient(int i)
+{
+    double t = (double)i / gradientlength;
+    double r = t + 0.0, g = t + 0.333, b = t + 0.666;
+    return makeColor(r - (long)r, g - (long)g, b - (long)b);
+}
+
+void Mandelbrot::draw(CanvasView& view)
+{
+    SDL_Surface* s = view.surface;
+    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+}

@@ -1,0 +1,69 @@
+// The Mandelbrot set, coloured by escape count through one of eight colour schemes.
+#ifndef MANDELBROT_H
+#define MANDELBROT_H
+
+#include "pictures/Picture.h"
+
+#include <SDL/SDL.h>
+#include <assert.h>
+
+class Mandelbrot;
+
+// One row of the colour-scheme table: a display name and the function that computes a
+// palette entry (0xRRGGBBAA) from its index.
+struct ColorMaker {
+    const char* name;
+    Uint32 (Mandelbrot::*make)(int i);
+};
+
+class Mandelbrot : public Picture {
+public:
+    int gradientlength;       // palette entries, and the iteration limit
+    ColorMaker* colormaker;   // the selected row of colormakers
+    ColorMaker colormakers[10];
+    int numcolormakers;
+    double maxsquarenorm;     // escape threshold on |z|^2
+
+    Mandelbrot();
+
+    unsigned int flags();
+    ViewRect defaultView();
+    void resetParameters();
+    void draw(CanvasView& view);
+
+    // Channels in [0, 1], each cut into 256 equal steps.
+    static Uint32 makeColor(double r, double g, double b)
+    {
+        assert(0.0 <= r && r <= 1.0);
+        assert(0.0 <= g && g <= 1.0);
+        assert(0.0 <= b && b <= 1.0);
+        return (channelByte(r) << 24) | (channelByte(g) << 16) | (channelByte(b) << 8) | 255u;
+    }
+    // Channels in [0, 255].
+    static Uint32 makeColor(int r, int g, int b)
+    {
+        assert(0 <= r && r <= 255);
+        assert(0 <= g && g <= 255);
+        assert(0 <= b && b <= 255);
+        return ((Uint32)r << 24) | ((Uint32)g << 16) | ((Uint32)b << 8) | 255u;
+    }
+
+    Uint32 whiteGradient(int i);
+    Uint32 redGradient(int i);
+    Uint32 greenGradient(int i);
+    Uint32 blueGradient(int i);
+    Uint32 cyanGradient(int i);
+    Uint32 modulo1Gradient(int i);
+    Uint32 modulo2Gradient(int i);
+    Uint32 testGradient(int i);
+
+private:
+    // 1.0 would give 256, which no byte holds; it is taken as 255.
+    static Uint32 channelByte(double v)
+    {
+        Uint32 byte = (Uint32)(v * 256);
+        return byte > 255 ? 255 : byte;
+    }
+};
+
+#endif

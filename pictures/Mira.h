@@ -1,0 +1,22 @@
+// The Gumowski-Mira attractor, plotted point by point.
+#ifndef MIRA_H
+#define MIRA_H
+
+#include "pictures/Picture.h"
+
+class Mira : public Picture {
+public:
+    double a;
+    double b;
+    int iterations;   // passes of the drawing loop
+    int drawoffset;   // states with an index up to this are not plotted
+
+    Mira();
+
+    unsigned int flags();
+    ViewRect defaultView();
+    void resetParameters();
+    void draw(CanvasView& view);
+};
+
+#endif

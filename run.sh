@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the viewer into build/ (installing what is missing) and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/setup.sh
+cmake -S . -B build -DFRACTAL_TESTS=OFF -DFRACTAL_BENCH=OFF >/dev/null
+cmake --build build --target fractal-viewer -j "$jobs"
+exec ./build/fractal-viewer "$@"

@@ -1,0 +1,63 @@
+// Small off-screen surfaces and pixel readers shared by the unit tests.
+#include "TestSurfaces.h"
+
+SDL_Surface* makeSurface(int w, int h, int bits)
+{
+    switch (bits) {
+    case 32:
+        return SDL_CreateRGBSurface(0, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    case 24:
+        return SDL_CreateRGBSurface(0, w, h, 24, 0x00FF0000, 0x0000FF00, 0x000000FF, 0);
+    case 16:
+        return SDL_CreateRGBSurface(0, w, h, 16, 0xF800, 0x07E0, 0x001F, 0);
+    default:
+        return SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0);
+    }
+}
+
+Uint32 pixelAt(SDL_Surface* s, int x, int y)
+{
+    int bpp = s->format->BytesPerPixel;
+    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
+    switch (bpp) {
+    case 1: return *p;
+    case 2: return *(Uint16*)p;
+    case 3: return p[0] | (p[1] << 8) | (p[2] << 16);
+    default: return *(Uint32*)p;
+    }
+}
+
+Uint32 rgbaAt(SDL_Surface* s, int x, int y)
+{
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(pixelAt(s, x, y), s->format, &r, &g, &b, &a);
+    if (s->format->Amask == 0)
+        a = 255;
+    return ((Uint32)r << 24) | ((Uint32)g << 16) | ((Uint32)b << 8) | a;
+}
+
+long litPixels(SDL_Surface* s)
+{
+    Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+    long n = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (pixelAt(s, x, y) != clear)
+                ++n;
+    return n;
+}
+
+TestView::TestView(SDL_Surface* s, Picture& p)
+{
+    view.surface = s;
+    view.keepaspect = ((p.flags() >> 1) & 1) != 0;
+    ViewRect v = p.defaultView();
+    view.setView(v.x1, v.y1, v.x2, v.y2);
+}
+
+TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
+{
+    view.surface = s;
+    view.keepaspect = true;
+    view.setView(x1, y1, x2, y2);
+}

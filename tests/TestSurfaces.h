@@ -1,0 +1,27 @@
+// Small off-screen surfaces and pixel readers shared by the unit tests.
+#ifndef TESTSURFACES_H
+#define TESTSURFACES_H
+
+#include "canvas/CanvasView.h"
+
+#include <SDL/SDL.h>
+
+// A software surface of the given depth: 24 bits like the screen, 32 bits RGBA like the
+// export (red in the lowest byte), 8 and 16 bits for the XOR outline.
+SDL_Surface* makeSurface(int w, int h, int bits);
+
+// The pixel value at (x, y), read in the surface's bytes-per-pixel width.
+Uint32 pixelAt(SDL_Surface* s, int x, int y);
+// The pixel at (x, y) as 0xRRGGBBAA, through the surface's format.
+Uint32 rgbaAt(SDL_Surface* s, int x, int y);
+// Pixels whose value differs from the clear colour (black, alpha 0).
+long litPixels(SDL_Surface* s);
+
+// A view over a surface, fitted like the canvas fits a picture's default view.
+struct TestView {
+    CanvasView view;
+    TestView(SDL_Surface* s, Picture& p);
+    TestView(SDL_Surface* s, double x1, double y1, double x2, double y2);
+};
+
+#endif

@@ -1,0 +1,233 @@
+// One run of the real viewer under the test's X server.
+#include "Session.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+long nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Window findNamed(Display* d, Window w, const char* name)
+{
+    char* wmname = 0;
+    if (XFetchName(d, w, &wmname) && wmname) {
+        bool same = strcmp(wmname, name) == 0;
+        XFree(wmname);
+        XWindowAttributes a;
+        if (same && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable)
+            return w;
+    }
+    Window root, parent, *children = 0;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned i = 0; i < n && !found; ++i)
+            found = findNamed(d, children[i], name);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+}
+
+Session::Session(const std::vector<std::string>& args, const char* program)
+    : display(0), pid(-1), status(-1), ended(false)
+{
+    int outpipe[2], errpipe[2];
+    if (pipe(outpipe) != 0 || pipe(errpipe) != 0)
+        return;
+    std::string path = program ? program : VIEWER_PATH;
+    pid = fork();
+    if (pid == 0) {
+        dup2(outpipe[1], 1);
+        dup2(errpipe[1], 2);
+        close(outpipe[0]);
+        close(errpipe[0]);
+        close(outpipe[1]);
+        close(errpipe[1]);
+        std::vector<char*> argv;
+        argv.push_back((char*)path.c_str());
+        for (const std::string& a : args)
+            argv.push_back((char*)a.c_str());
+        argv.push_back(0);
+        unsetenv("SDL_VIDEODRIVER");
+        execv(path.c_str(), argv.data());
+        _exit(127);
+    }
+    close(outpipe[1]);
+    close(errpipe[1]);
+    readers[0] = std::thread(&Session::reader, this, outpipe[0], 0);
+    readers[1] = std::thread(&Session::reader, this, errpipe[0], 1);
+    display = XOpenDisplay(0);
+}
+
+Session::~Session()
+{
+    if (!ended && pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    for (std::thread& t : readers)
+        if (t.joinable())
+            t.join();
+    if (display)
+        XCloseDisplay(display);
+}
+
+void Session::reader(int fd, int stream)
+{
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        std::lock_guard<std::mutex> g(lock);
+        streams[stream].append(buffer, n);
+    }
+    close(fd);
+}
+
+long Session::waitText(int stream, const std::string& text, int timeoutms, long from)
+{
+    long deadline = nowMs() + timeoutms;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            size_t at = streams[stream].find(text, from);
+            if (at != std::string::npos)
+                return long(at + text.size());
+        }
+        if (nowMs() > deadline)
+            return -1;
+        usleep(20000);
+    }
+}
+
+long Session::waitOut(const std::string& text, int timeoutms, long from)
+{
+    return waitText(0, text, timeoutms, from);
+}
+
+long Session::waitErr(const std::string& text, int timeoutms, long from)
+{
+    return waitText(1, text, timeoutms, from);
+}
+
+std::string Session::out()
+{
+    std::lock_guard<std::mutex> g(lock);
+    return streams[0];
+}
+
+std::string Session::err()
+{
+    std::lock_guard<std::mutex> g(lock);
+    return streams[1];
+}
+
+Window Session::findWindow(const char* name, int timeoutms)
+{
+    if (!display)
+        return 0;
+    long deadline = nowMs() + timeoutms;
+    for (;;) {
+        Window w = findNamed(display, DefaultRootWindow(display), name);
+        if (w || nowMs() > deadline)
+            return w;
+        usleep(50000);
+    }
+}
+
+bool Session::geometry(Window w, int& x, int& y, int& width, int& height)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display, w, &a))
+        return false;
+    Window child;
+    XTranslateCoordinates(display, w, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    width = a.width;
+    height = a.height;
+    return true;
+}
+
+bool Session::xdotool(const std::string& args)
+{
+    std::string command = "xdotool " + args + " >/dev/null 2>&1";
+    return system(command.c_str()) == 0;
+}
+
+void Session::requestClose(Window w)
+{
+    XEvent e;
+    memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, w, False, NoEventMask, &e);
+    XFlush(display);
+}
+
+unsigned long Session::pixel(Window w, int x, int y)
+{
+    XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return ~0ul;
+    unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+}
+
+std::vector<unsigned long> Session::pixels(Window w, int& width, int& height)
+{
+    std::vector<unsigned long> result;
+    int x, y;
+    if (!geometry(w, x, y, width, height))
+        return result;
+    XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    if (!image)
+        return result;
+    result.reserve((size_t)width * height);
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i)
+            result.push_back(XGetPixel(image, i, j) & 0xFFFFFF);
+    XDestroyImage(image);
+    return result;
+}
+
+int Session::waitExit(int timeoutms)
+{
+    if (ended)
+        return status;
+    long deadline = nowMs() + timeoutms;
+    for (;;) {
+        int st;
+        pid_t r = waitpid(pid, &st, WNOHANG);
+        if (r == pid) {
+            ended = true;
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            return status;
+        }
+        if (nowMs() > deadline)
+            return -1;
+        usleep(20000);
+    }
+}
+
+bool Session::running()
+{
+    return waitExit(0) == -1;
+}

@@ -1,0 +1,57 @@
+// One run of the real viewer under the test's X server: its output, its windows, and real
+// X input sent to them.
+#ifndef SESSION_H
+#define SESSION_H
+
+#include <X11/Xlib.h>
+
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class Session {
+public:
+    // Starts the viewer with the given extra arguments; DISPLAY comes from the environment.
+    explicit Session(const std::vector<std::string>& args = {}, const char* program = 0);
+    ~Session();
+
+    // Waits until standard output (or standard error) has shown the text, counting from the
+    // given offset; returns the offset just past it, or -1 on time-out.
+    long waitOut(const std::string& text, int timeoutms, long from = 0);
+    long waitErr(const std::string& text, int timeoutms, long from = 0);
+    std::string out();
+    std::string err();
+
+    // The top-level window with this name, or 0 when none appears in time.
+    Window findWindow(const char* name, int timeoutms);
+    // Position on the screen and size of a window.
+    bool geometry(Window w, int& x, int& y, int& width, int& height);
+    // Runs xdotool with the arguments; true when it succeeded.
+    bool xdotool(const std::string& args);
+    // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
+    void requestClose(Window w);
+    // The pixel of a window at (x, y) as 0xRRGGBB, read from the screen.
+    unsigned long pixel(Window w, int x, int y);
+    // Pixels of a whole window, row by row, as 0xRRGGBB.
+    std::vector<unsigned long> pixels(Window w, int& width, int& height);
+
+    // Exit status once the program has ended, or -1 when it is still running after the wait.
+    int waitExit(int timeoutms);
+    bool running();
+
+    Display* display;
+
+private:
+    long waitText(int stream, const std::string& text, int timeoutms, long from);
+    void reader(int fd, int stream);
+
+    int pid;
+    int status;
+    bool ended;
+    std::mutex lock;
+    std::string streams[2];
+    std::thread readers[2];
+};
+
+#endif

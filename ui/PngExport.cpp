@@ -1,0 +1,2 @@
+// The export behind "Save PNG".
+#include "ui/FractalUi.h"
