@@ -6,16 +6,28 @@
 #include <time.h>
 
 bool (*Picture::pump)() = Picture::realPump;
-long Picture::pumpinterval = 0;
+// A pump costs some microseconds; a person cannot tell 2 ms from one pixel's time.
+long Picture::pumpinterval = 2000;
 
 namespace {
 bool pumpdue = true;
 long lastpump = 0;  // microseconds on the monotonic clock
 
+// The coarse clock costs a fraction of the fine one and ticks often enough (every few ms)
+// for the interval; where it ticks more slowly the fine clock is used.
+clockid_t pumpClock()
+{
+    timespec res;
+    if (clock_getres(CLOCK_MONOTONIC_COARSE, &res) == 0 && res.tv_sec == 0 && res.tv_nsec <= 4000000)
+        return CLOCK_MONOTONIC_COARSE;
+    return CLOCK_MONOTONIC;
+}
+const clockid_t clock = pumpClock();
+
 long nowMicroseconds()
 {
     timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(clock, &ts);
     return long(ts.tv_sec) * 1000000L + ts.tv_nsec / 1000;
 }
 

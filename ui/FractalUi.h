@@ -33,6 +33,38 @@ public:
     FractalUi();
     void syncControls();
 
+    // The widget callbacks: each static half finds the FractalUi through the control window's
+    // user data and forwards to its member half.
+    static void cb_controlwindow(Fl_Window* o, void* v);
+    static void cb_tabs(Fl_Tabs* o, void* v);
+    void cb_tabs_i(Fl_Tabs* o, void* v);
+    static void cb_subtabs(Fl_Tabs* o, void* v);
+    void cb_subtabs_i(Fl_Tabs* o, void* v);
+    static void cb_schemechoice(Fl_Choice* o, void* v);
+    void cb_schemechoice_i(Fl_Choice* o, void* v);
+    static void cb_gradientinput(Fl_Value_Input* o, void* v);
+    void cb_gradientinput_i(Fl_Value_Input* o, void* v);
+    static void cb_norminput(Fl_Value_Input* o, void* v);
+    void cb_norminput_i(Fl_Value_Input* o, void* v);
+    static void cb_ainput(Fl_Value_Input* o, void* v);
+    void cb_ainput_i(Fl_Value_Input* o, void* v);
+    static void cb_binput(Fl_Value_Input* o, void* v);
+    void cb_binput_i(Fl_Value_Input* o, void* v);
+    static void cb_iterationsinput(Fl_Value_Input* o, void* v);
+    void cb_iterationsinput_i(Fl_Value_Input* o, void* v);
+    static void cb_offsetinput(Fl_Value_Input* o, void* v);
+    void cb_offsetinput_i(Fl_Value_Input* o, void* v);
+    static void cb_hfractalinput(Fl_Value_Input* o, void* v);
+    void cb_hfractalinput_i(Fl_Value_Input* o, void* v);
+    static void cb_pythagorasinput(Fl_Value_Input* o, void* v);
+    void cb_pythagorasinput_i(Fl_Value_Input* o, void* v);
+    static void cb_sierpinskiinput(Fl_Value_Input* o, void* v);
+    void cb_sierpinskiinput_i(Fl_Value_Input* o, void* v);
+    static void cb_savebutton(Fl_Button* o, void* v);
+    void cb_savebutton_i(Fl_Button* o, void* v);
+    static void cb_redrawbutton(Fl_Button* o, void* v);
+    void cb_redrawbutton_i(Fl_Button* o, void* v);
+
     // Around every drawing: the control window takes no input while a picture draws.
     void deactivateControls();
     void activateControls();
