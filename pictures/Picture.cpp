@@ -22,12 +22,12 @@ clockid_t pumpClock()
         return CLOCK_MONOTONIC_COARSE;
     return CLOCK_MONOTONIC;
 }
-const clockid_t clock = pumpClock();
+const clockid_t pumpclock = pumpClock();
 
 long nowMicroseconds()
 {
     timespec ts;
-    clock_gettime(clock, &ts);
+    clock_gettime(pumpclock, &ts);
     return long(ts.tv_sec) * 1000000L + ts.tv_nsec / 1000;
 }
 
