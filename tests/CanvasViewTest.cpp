@@ -1,0 +1,215 @@
+// The canvas arithmetic: keep-aspect fit, scales, corner order, zoom and resize.
+#include "canvas/EventHandler.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+#include <math.h>
+
+namespace {
+const double eps = 1e-9;
+
+void expectView(const CanvasView& v, double x1, double y1, double x2, double y2)
+{
+    EXPECT_NEAR(v.view.x1, x1, eps);
+    EXPECT_NEAR(v.view.y1, y1, eps);
+    EXPECT_NEAR(v.view.x2, x2, eps);
+    EXPECT_NEAR(v.view.y2, y2, eps);
+}
+
+struct FitCase {
+    const char* name;
+    Picture* (*picture)(FractalCanvas&);
+    double x1, y1, x2, y2, scale;
+};
+
+const FitCase fitCases[] = {
+    {"mandelbrot", [](FractalCanvas& c) -> Picture* { return &c.mandelbrot; },
+     -2.8333333333333333, -1.75, 1.8333333333333333, 1.75, 171.42857142857142},
+    {"feigenbaum", [](FractalCanvas& c) -> Picture* { return &c.feigenbaum; },
+     2.7833333333333333, 0, 4.1166666666666667, 1, 600},
+    {"mira", [](FractalCanvas& c) -> Picture* { return &c.mira; },
+     -53.333333333333333, -40, 53.333333333333333, 40, 7.5},
+    {"hfractal", [](FractalCanvas& c) -> Picture* { return &c.hfractal; }, -2, -1.5, 2, 1.5, 200},
+    {"pythagorastree", [](FractalCanvas& c) -> Picture* { return &c.pythagorastree; },
+     -6, -0.5, 6, 8.5, 66.666666666666667},
+    {"sierpinski", [](FractalCanvas& c) -> Picture* { return &c.sierpinski; },
+     -0.66666666666666667, -0.5, 0.66666666666666667, 0.5, 600},
+};
+}
+
+// Every picture's default view fitted to the 800 x 600 window, through setPicture as the
+// control window does it.
+TEST(CanvasFit, DefaultViewsAt800x600)
+{
+    FractalCanvas canvas;
+    ASSERT_NE(canvas.surface, nullptr);
+    ASSERT_EQ(canvas.surface->w, 800);
+    ASSERT_EQ(canvas.surface->h, 600);
+    for (const FitCase& c : fitCases) {
+        SCOPED_TRACE(c.name);
+        Picture* p = c.picture(canvas);
+        // Keep the test quick: only the view matters here, not the drawing.
+        Picture::pump = [] { return true; };
+        canvas.setPicture(*p);
+        Picture::pump = Picture::realPump;
+        EXPECT_TRUE(canvas.keepaspect);
+        EXPECT_EQ(canvas.picture, p);
+        expectView(canvas, c.x1, c.y1, c.x2, c.y2);
+        EXPECT_NEAR(canvas.xscale, c.scale, 1e-7);
+        EXPECT_NEAR(canvas.yscale, c.scale, 1e-7);
+    }
+}
+
+TEST(CanvasFit, RectanglesOnAnOffscreenSurface)
+{
+    SDL_Surface* s = makeSurface(800, 600, 24);
+    struct Case {
+        const char* name;
+        bool keepaspect;
+        double x1, y1, x2, y2;     // given
+        double ex1, ey1, ex2, ey2; // stored
+    } cases[] = {
+        {"corners in reverse order", true, 4, 3, 0, 0, 0, 0, 4, 3},
+        {"x reversed only", true, 4, 0, 0, 3, 0, 0, 4, 3},
+        {"exactly the window's ratio is kept", true, -1, -0.75, 1, 0.75, -1, -0.75, 1, 0.75},
+        {"too narrow: width grows about the centre", true, 0, 0, 1, 3, -1.5, 0, 2.5, 3},
+        {"too flat: height grows about the centre", true, 0, 0, 8, 1, 0, -2.5, 8, 3.5},
+        {"zero height becomes W * h / w high", true, 0, 1, 4, 1, 0, -0.5, 4, 2.5},
+        {"no fit without keepaspect", false, 0, 0, 1, 3, 0, 0, 1, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CanvasView v;
+        v.surface = s;
+        v.keepaspect = c.keepaspect;
+        v.setView(c.x1, c.y1, c.x2, c.y2);
+        expectView(v, c.ex1, c.ey1, c.ex2, c.ey2);
+        EXPECT_NEAR(v.xscale, 800 / (c.ex2 - c.ex1), 1e-7);
+        EXPECT_NEAR(v.yscale, 600 / (c.ey2 - c.ey1), 1e-7);
+        if (c.keepaspect) {
+            EXPECT_NEAR(v.xscale, v.yscale, 1e-9 * v.xscale);
+        }
+    }
+    SDL_FreeSurface(s);
+}
+
+// A window without pixels has no ratio: the view must survive it unchanged and finite.
+TEST(CanvasFit, SurfaceWithoutPixelsKeepsTheView)
+{
+    for (int w : {0, 5}) {
+        SDL_Surface* s = makeSurface(w, w == 0 ? 5 : 0, 24);
+        ASSERT_NE(s, nullptr);
+        CanvasView v;
+        v.surface = s;
+        v.keepaspect = true;
+        v.setView(-1, -1, 1, 1);
+        expectView(v, -1, -1, 1, 1);
+        EXPECT_EQ(v.xscale, 0);
+        EXPECT_EQ(v.yscale, 0);
+        SDL_FreeSurface(s);
+    }
+    CanvasView none;
+    none.keepaspect = true;
+    none.setView(1, 1, -1, -1);
+    expectView(none, -1, -1, 1, 1);
+    EXPECT_EQ(none.xscale, 0);
+}
+
+class CanvasZoom : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The drawings themselves are not under test here.
+        Picture::pump = [] { return true; };
+    }
+    void TearDown() override { Picture::pump = Picture::realPump; }
+    FractalCanvas canvas;
+};
+
+TEST_F(CanvasZoom, DragZoomsIntoTheSelection)
+{
+    canvas.zoomIn(100, 100, 300, 250);
+    expectView(canvas, -2.25, 0.29166666666666667, -1.0833333333333333, 1.1666666666666667);
+    EXPECT_NEAR(canvas.xscale, 685.71428571428571, 1e-6);
+    EXPECT_NEAR(canvas.yscale, 685.71428571428571, 1e-6);
+}
+
+TEST_F(CanvasZoom, DragDirectionDoesNotMatter)
+{
+    canvas.zoomIn(300, 250, 100, 100);
+    expectView(canvas, -2.25, 0.29166666666666667, -1.0833333333333333, 1.1666666666666667);
+}
+
+TEST_F(CanvasZoom, FlatDragTakesTheWindowRatioAboutItsRow)
+{
+    canvas.zoomIn(100, 100, 300, 100);
+    // Row 100 is y = 1.75 - 100 / 171.428..., the dragged width 200 px = 1.1666... units.
+    double row = 1.75 - 100 / 171.42857142857142;
+    double halfheight = 1.1666666666666667 * 0.75 * 0.5;
+    expectView(canvas, -2.25, row - halfheight, -1.0833333333333333, row + halfheight);
+}
+
+TEST_F(CanvasZoom, RightClickZoomsOutAboutTheCentre)
+{
+    canvas.zoomOut();
+    expectView(canvas, -6.3333333333333333, -4.375, 5.3333333333333333, 4.375);
+    EXPECT_NEAR(canvas.xscale, 68.571428571428571, 1e-7);
+    EXPECT_NEAR(canvas.yscale, 68.571428571428571, 1e-7);
+}
+
+TEST_F(CanvasZoom, ResizeRefitsWithoutShrinking)
+{
+    testing::internal::CaptureStdout();
+    canvas.resize(400, 600);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SDL screen resized to 400x600\n");
+    ASSERT_NE(canvas.surface, nullptr);
+    EXPECT_EQ(canvas.surface->w, 400);
+    expectView(canvas, -2.8333333333333333, -3.5, 1.8333333333333333, 3.5);
+    EXPECT_NEAR(canvas.xscale, 85.714285714285714, 1e-7);
+
+    canvas.resize(800, 600);
+    // The fit never shrinks: back at 800 x 600 the view stays 7 units high about x = -0.5.
+    expectView(canvas, -5.1666666666666667, -3.5, 4.1666666666666667, 3.5);
+}
+
+TEST_F(CanvasZoom, ResizeToAWiderWindow)
+{
+    canvas.resize(1000, 600);
+    expectView(canvas, -3.4166666666666667, -1.75, 2.4166666666666667, 1.75);
+    EXPECT_NEAR(canvas.xscale, 171.42857142857142, 1e-7);
+}
+
+// Zooming below the precision of a double would leave a view of no size, from which no
+// zoom-out could come back: such a zoom keeps the view.
+TEST_F(CanvasZoom, ZoomBelowPrecisionKeepsTheView)
+{
+    canvas.setView(1, 1, 1 + 1e-13, 1 + 1e-13);
+    ViewRect before = canvas.view;
+    for (int i = 0; i < 40; ++i)
+        canvas.zoomIn(400, 300, 405, 305);
+    EXPECT_LT(canvas.view.x1, canvas.view.x2);
+    EXPECT_LT(canvas.view.y1, canvas.view.y2);
+    EXPECT_TRUE(std::isfinite(canvas.xscale));
+    EXPECT_TRUE(std::isfinite(canvas.yscale));
+    EXPECT_GE(canvas.view.x1, before.x1 - 1e-12);
+    double width = canvas.view.x2 - canvas.view.x1;
+    canvas.zoomOut();
+    EXPECT_NEAR(canvas.view.x2 - canvas.view.x1, 2.5 * width, 0.5 * width);
+}
+
+// Tiny windows must leave a usable, finite view for the next resize.
+TEST_F(CanvasZoom, TinyWindowsStayFinite)
+{
+    testing::internal::CaptureStdout();
+    for (int size : {1, 2}) {
+        canvas.resize(size, size);
+        canvas.zoomOut();
+        canvas.zoomIn(0, 0, size - 1, size - 1);
+        EXPECT_TRUE(std::isfinite(canvas.view.x1) && std::isfinite(canvas.view.x2));
+        EXPECT_TRUE(std::isfinite(canvas.view.y1) && std::isfinite(canvas.view.y2));
+    }
+    canvas.resize(800, 600);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::isfinite(canvas.xscale));
+    EXPECT_GT(canvas.xscale, 0);
+}

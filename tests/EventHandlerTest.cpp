@@ -1,0 +1,211 @@
+// The selection state machine and the other drawing-window events, through the handler the
+// event loop runs.
+#include "canvas/EventHandler.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+SDL_Event button(Uint8 type, Uint8 which, int x, int y)
+{
+    SDL_Event e = {};
+    e.type = type;
+    e.button.type = type;
+    e.button.button = which;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event motion(int x, int y)
+{
+    SDL_Event e = {};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    return e;
+}
+
+SDL_Event ofType(Uint8 type)
+{
+    SDL_Event e = {};
+    e.type = type;
+    return e;
+}
+
+std::vector<Uint32> snapshot(SDL_Surface* s)
+{
+    std::vector<Uint32> v;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            v.push_back(pixelAt(s, x, y));
+    return v;
+}
+}
+
+class Selecting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Picture::pump = [] { return true; };  // drawings are not under test here
+        picture = snapshot(canvas.surface);
+        before = canvas.view;
+    }
+    void TearDown() override { Picture::pump = Picture::realPump; }
+
+    // Runs the events through the handler as the loop does; returns standard output.
+    std::string run(const std::vector<SDL_Event>& events)
+    {
+        testing::internal::CaptureStdout();
+        for (const SDL_Event& e : events)
+            EXPECT_EQ(handler.handle(canvas, e), 0);
+        return testing::internal::GetCapturedStdout();
+    }
+    bool viewUnchanged() const
+    {
+        return canvas.view.x1 == before.x1 && canvas.view.y1 == before.y1
+            && canvas.view.x2 == before.x2 && canvas.view.y2 == before.y2;
+    }
+    long changedPixels() const
+    {
+        std::vector<Uint32> now = snapshot(canvas.surface);
+        long n = 0;
+        for (size_t i = 0; i < now.size(); ++i)
+            n += now[i] != picture[i];
+        return n;
+    }
+
+    FractalCanvas canvas;
+    EventHandler handler;
+    std::vector<Uint32> picture;
+    ViewRect before;
+};
+
+TEST_F(Selecting, MovesUpToFourPixelsKeepThePress)
+{
+    struct Case {
+        int dx, dy;
+        int state;
+    } cases[] = {
+        {4, 0, Selection::Pressed}, {3, 1, Selection::Pressed}, {-2, -2, Selection::Pressed},
+        {5, 0, Selection::Dragging}, {3, 2, Selection::Dragging}, {-1, -4, Selection::Dragging},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
+        handler.selection.state = Selection::Idle;
+        run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), motion(100 + c.dx, 100 + c.dy)});
+        EXPECT_EQ(handler.selection.state, c.state);
+        if (c.state == Selection::Dragging) {
+            EXPECT_EQ(handler.selection.endx, 100 + c.dx);
+            EXPECT_EQ(handler.selection.endy, 100 + c.dy);
+            EXPECT_GT(changedPixels(), 0);
+            // Erase the band again for the next case.
+            canvas.xorRectangle(100, 100, 100 + c.dx, 100 + c.dy,
+                                SDL_MapRGBA(canvas.surface->format, 255, 255, 255, 0));
+        }
+        EXPECT_EQ(changedPixels(), 0);
+    }
+}
+
+TEST_F(Selecting, ClickWithoutDragOnlyPrints)
+{
+    std::string out = run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 120, 80), motion(122, 81),
+                           button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 123, 82)});
+    EXPECT_EQ(out, "Mouse button released at (123,82)\n");
+    EXPECT_EQ(handler.selection.state, Selection::Idle);
+    EXPECT_TRUE(viewUnchanged());
+    EXPECT_EQ(changedPixels(), 0);
+}
+
+TEST_F(Selecting, BandFollowsTheMouseAndLeavesNoTrace)
+{
+    run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), motion(200, 150)});
+    // One outline of 101 x 51 pixels.
+    EXPECT_EQ(changedPixels(), 2 * 101 + 2 * 51 - 4);
+    run({motion(300, 250)});
+    EXPECT_EQ(changedPixels(), 2 * 201 + 2 * 151 - 4);
+    EXPECT_EQ(handler.selection.endx, 300);
+    EXPECT_EQ(handler.selection.endy, 250);
+}
+
+TEST_F(Selecting, ReleaseZoomsToThePressAndTheLastMotion)
+{
+    std::string out = run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), motion(200, 200),
+                           motion(300, 250), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 310, 260)});
+    EXPECT_EQ(out, "Mouse button released at (310,260)\n");
+    EXPECT_EQ(handler.selection.state, Selection::Idle);
+    EXPECT_NEAR(canvas.view.x1, -2.25, 1e-9);
+    EXPECT_NEAR(canvas.view.y1, 0.29166666666666667, 1e-9);
+    EXPECT_NEAR(canvas.view.x2, -1.0833333333333333, 1e-9);
+    EXPECT_NEAR(canvas.view.y2, 1.1666666666666667, 1e-9);
+}
+
+TEST_F(Selecting, RightClickZoomsOutAndKeepsTheSelection)
+{
+    run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100),
+         button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 700, 20)});
+    EXPECT_EQ(handler.selection.state, Selection::Pressed);
+    EXPECT_NEAR(canvas.view.x1, -6.3333333333333333, 1e-9);
+    EXPECT_NEAR(canvas.view.y2, 4.375, 1e-9);
+}
+
+TEST_F(Selecting, OtherButtonsKeysAndExposuresDoNothing)
+{
+    std::vector<SDL_Event> events = {
+        button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 100, 100),
+        button(SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE, 300, 300),
+        button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 100, 100),
+        button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELDOWN, 100, 100),
+        button(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 100, 100),
+        ofType(SDL_KEYDOWN), ofType(SDL_KEYUP), ofType(SDL_ACTIVEEVENT), ofType(SDL_VIDEOEXPOSE),
+        motion(400, 400),
+    };
+    EXPECT_EQ(run(events), "");
+    EXPECT_EQ(handler.selection.state, Selection::Idle);
+    EXPECT_TRUE(viewUnchanged());
+    EXPECT_EQ(changedPixels(), 0);
+}
+
+TEST_F(Selecting, QuitIsReported)
+{
+    SDL_Event quit = ofType(SDL_QUIT);
+    EXPECT_EQ(handler.handle(canvas, quit), 1);
+}
+
+// A release lost across a resize must not let the old corners reach past the new surface.
+TEST_F(Selecting, ResizeEndsTheSelection)
+{
+    run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 700, 500), motion(790, 590)});
+    ASSERT_EQ(handler.selection.state, Selection::Dragging);
+    SDL_Event resize = ofType(SDL_VIDEORESIZE);
+    resize.resize.w = 200;
+    resize.resize.h = 150;
+    testing::internal::CaptureStderr();
+    std::string out = run({resize});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "SDL screen resized to 200x150\n");
+    EXPECT_NE(err.find("Got SDL surface: 200x150x24\n"), std::string::npos);
+    EXPECT_EQ(handler.selection.state, Selection::Idle);
+    picture = snapshot(canvas.surface);
+    before = canvas.view;
+    std::string more = run({motion(10, 10), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10)});
+    EXPECT_EQ(more, "Mouse button released at (10,10)\n");
+    EXPECT_TRUE(viewUnchanged());
+    EXPECT_EQ(changedPixels(), 0);
+}
+
+// The same events, put on SDL's queue and drained the way the loop drains it.
+TEST_F(Selecting, EventsFromTheQueue)
+{
+    SDL_Event events[] = {button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), motion(300, 250),
+                          button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 250)};
+    for (SDL_Event& e : events)
+        ASSERT_EQ(SDL_PushEvent(&e), 0);
+    testing::internal::CaptureStdout();
+    SDL_Event e;
+    while (SDL_PollEvent(&e) > 0)
+        handler.handle(canvas, e);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mouse button released at (300,250)\n");
+    EXPECT_NEAR(canvas.view.x1, -2.25, 1e-9);
+}
