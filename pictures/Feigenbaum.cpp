@@ -2,6 +2,7 @@
 #include "pictures/Feigenbaum.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/Plot.h"
 
 unsigned int Feigenbaum::flags() { return 3; }
 
@@ -17,4 +18,22 @@ void Feigenbaum::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+
+    Plot plot(view);
+    double w = s->w;
+    double x1 = view.view.x1, x2 = view.view.x2;
+    double step = (x2 - x1) / w;  // plane units per column
+    // The running sum may fall short of x2 by a rounding and take one column more than the
+    // surface has. In a deep zoom the step can vanish against r, so r would never reach x2:
+    // passes beyond that one extra are never needed and are not made.
+    long passes = 0;
+    for (double r = x1; r < x2 && passes <= s->w; r += step, ++passes) {
+        double v = 0.1;
+        for (int i = 0; i < 300; ++i)  // transient before the orbit settles
+            v = (r * v) * (1 - v);
+        for (int i = 0; i < 200; ++i) {
+            plot.pixel(r, v, 0xFFFFFFFF);
+            v = (r * v) * (1 - v);
+        }
+    }
 }
