@@ -1,0 +1,45 @@
+// What the benchmarks share: the windows a real drawing services, off-screen targets fitted like
+// the canvas, and a way to keep the pictures' summary lines out of the report.
+#ifndef BENCHSUPPORT_H
+#define BENCHSUPPORT_H
+
+#include "canvas/CanvasView.h"
+
+#include <SDL/SDL.h>
+
+class BenchSupport {
+public:
+    // Opens a small SDL window and shows a toolkit window, so that the real event pump has both
+    // to service; false without an X display (the drawing benchmarks then report an error).
+    static bool openWindows();
+    static bool windowsopen;
+
+    // A 24-bit software surface like the screen's.
+    static SDL_Surface* makeSurface(int w, int h);
+    // A view over the surface showing the picture's default view, fitted to the surface's
+    // ratio as the canvas fits it.
+    static void fitDefaultView(CanvasView& view, SDL_Surface* s, Picture& p);
+
+    // A pump that never looks at any queue, for the drawing alone.
+    static bool noPump();
+
+    // Empties SDL's queue; true when a key press was among the events.
+    static bool drainQueue();
+};
+
+// The two groups of benchmarks, registered by the entry before the run.
+void registerDrawBenchmarks();
+void registerLatencyBenchmarks();
+
+// Sends standard output to /dev/null while it lives, so that pictures that print a line per
+// drawing do not break up the report.
+class QuietStdout {
+public:
+    QuietStdout();
+    ~QuietStdout();
+
+private:
+    int saved;
+};
+
+#endif
