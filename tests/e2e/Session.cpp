@@ -1,8 +1,10 @@
 // One run of the real viewer under the test's X server.
-#include "Session.h"
-
+// Xlib's helpers first: Session.h takes back macros of theirs that clash with GoogleTest.
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "Session.h"
 
 #include <chrono>
 #include <signal.h>
@@ -181,9 +183,15 @@ void Session::requestClose(Window w)
     XFlush(display);
 }
 
+// Pixels are read from the screen, not from the window, so they are what a user sees, with
+// whatever lies over the window.
 unsigned long Session::pixel(Window w, int x, int y)
 {
-    XImage* image = XGetImage(display, w, x, y, 1, 1, AllPlanes, ZPixmap);
+    int wx, wy, width, height;
+    if (!geometry(w, wx, wy, width, height))
+        return ~0ul;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), wx + x, wy + y, 1, 1,
+                              AllPlanes, ZPixmap);
     if (!image)
         return ~0ul;
     unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
@@ -197,7 +205,8 @@ std::vector<unsigned long> Session::pixels(Window w, int& width, int& height)
     int x, y;
     if (!geometry(w, x, y, width, height))
         return result;
-    XImage* image = XGetImage(display, w, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height,
+                              AllPlanes, ZPixmap);
     if (!image)
         return result;
     result.reserve((size_t)width * height);

@@ -4,6 +4,10 @@
 #define SESSION_H
 
 #include <X11/Xlib.h>
+// Xlib's macros of these names clash with GoogleTest's own identifiers.
+#undef None
+#undef Bool
+#undef Status
 
 #include <mutex>
 #include <string>
@@ -33,7 +37,7 @@ public:
     void requestClose(Window w);
     // The pixel of a window at (x, y) as 0xRRGGBB, read from the screen.
     unsigned long pixel(Window w, int x, int y);
-    // Pixels of a whole window, row by row, as 0xRRGGBB.
+    // Pixels of a whole window as shown on the screen, row by row, as 0xRRGGBB.
     std::vector<unsigned long> pixels(Window w, int& width, int& height);
 
     // Exit status once the program has ended, or -1 when it is still running after the wait.

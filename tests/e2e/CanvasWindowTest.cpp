@@ -1,0 +1,35 @@
+// The drawing window as a user meets it: its size and caption, a drag, a resize, a close.
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+// The control window stands apart, so it never covers the canvas at the screen's corner.
+const std::vector<std::string> apart = {"-geometry", "+900+0"};
+}
+
+TEST(CanvasWindow, DragResizeAndClose)
+{
+    Session s(apart);
+    ASSERT_NE(s.display, nullptr);
+    Window canvas = s.findWindow("Fractal Canvas", 10000);
+    ASSERT_NE(canvas, 0u);
+    int x, y, w, h;
+    ASSERT_TRUE(s.geometry(canvas, x, y, w, h));
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    ASSERT_GT(s.waitErr("Got SDL surface: 800x600x24\n", 10000), 0);
+
+    std::string id = std::to_string(canvas);
+    ASSERT_TRUE(s.xdotool("mousemove --sync --window " + id + " 100 100 mousedown 1"
+                          " mousemove --sync --window " + id + " 200 180"
+                          " mousemove --sync --window " + id + " 300 250 mouseup 1"));
+    EXPECT_GT(s.waitOut("Mouse button released at (300,250)\n", 10000), 0);
+
+    ASSERT_TRUE(s.xdotool("windowsize " + id + " 400 600"));
+    EXPECT_GT(s.waitOut("SDL screen resized to 400x600\n", 10000), 0);
+    EXPECT_GT(s.waitErr("Got SDL surface: 400x600x24\n", 10000), 0);
+
+    s.requestClose(canvas);
+    EXPECT_EQ(s.waitExit(10000), 0);
+}
