@@ -1,0 +1,32 @@
+// The escape count of the Mandelbrot iteration, one point at a time or several points of one
+// pixel column at once in SIMD registers, with the same count for every point either way.
+#ifndef MANDELBROTKERNEL_H
+#define MANDELBROTKERNEL_H
+
+class MandelbrotKernel {
+public:
+    // How columnCounts computes: Automatic takes the widest vector path the processor runs.
+    // A forced AVX2 path on a processor without it falls back to SSE2.
+    enum Path { Automatic, Scalar, Sse2, Avx2 };
+    static Path path;
+
+    // Most points one call of columnCounts takes.
+    static constexpr int maxgroup = 8;
+
+    // The iterates of z -> z * z + c from z = c: the number that stayed within maxsquarenorm
+    // (|z|^2 > maxsquarenorm escapes, a NaN never does), at most n; 0 when n < 1.
+    static int scalarCount(double cx, double cy, int n, double maxsquarenorm);
+
+    // scalarCount of the points (cx, cy[j]) for j < count, into counts[j]; count is at most
+    // groupSize().
+    static void columnCounts(double cx, const double* cy, int count, int n, double maxsquarenorm,
+                             int* counts);
+
+    // Points per call of columnCounts on the path it takes now: 1 scalar, 4 SSE2, 8 AVX2.
+    static int groupSize();
+    // The path columnCounts takes now: path resolved against the processor.
+    static Path activePath();
+    static bool hasAvx2();
+};
+
+#endif
