@@ -2,8 +2,19 @@
 #include "pictures/Mandelbrot.h"
 
 #include "canvas/CanvasView.h"
+#include "pictures/MandelbrotKernel.h"
 
+#include <math.h>
+#include <new>
+#include <stdio.h>
 #include <string.h>
+
+Uint32* (*Mandelbrot::newpalette)(int entries) = Mandelbrot::newPalette;
+
+Uint32* Mandelbrot::newPalette(int entries)
+{
+    return new (std::nothrow) Uint32[entries];
+}
 
 Mandelbrot::Mandelbrot()
 {
@@ -54,11 +65,98 @@ Uint32 Mandelbrot::testGradient(int i)
 {
     double t = (double)i / gradientlength;
     double r = t + 0.0, g = t + 0.333, b = t + 0.666;
-    return makeColor(r - (long)r, g - (long)g, b - (long)b);
+    return makeColor(r - trunc(r), g - trunc(g), b - trunc(b));
 }
+
+namespace {
+
+// The store of SDL_gfx's fastPixelColorNolock: 16-bit signed coordinates, the clip rectangle
+// honoured, no lock, the value in the surface's width (3 bytes low byte first).
+void storePixel(SDL_Surface* s, Sint16 x, Sint16 y, Uint32 value)
+{
+    const SDL_Rect& clip = s->clip_rect;
+    if (x < clip.x || x > clip.x + clip.w - 1 || y < clip.y || y > clip.y + clip.h - 1)
+        return;
+    int bpp = s->format->BytesPerPixel;
+    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
+    switch (bpp) {
+    case 1:
+        *p = (Uint8)value;
+        break;
+    case 2: {
+        Uint16 v = (Uint16)value;
+        memcpy(p, &v, 2);
+        break;
+    }
+    case 3:
+        p[0] = (Uint8)value;
+        p[1] = (Uint8)(value >> 8);
+        p[2] = (Uint8)(value >> 16);
+        break;
+    case 4:
+        memcpy(p, &value, 4);
+        break;
+    }
+}
+
+}  // namespace
 
 void Mandelbrot::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_PixelFormat* format = s->format;
+    SDL_FillRect(s, NULL, SDL_MapRGBA(format, 0, 0, 0, 0));
+    Picture::startDrawing();
+
+    const int n = gradientlength;
+    if (n > maxgradientlength) {
+        fprintf(stderr, "Color gradient length %d is too large for a palette (at most %d)\n", n,
+                maxgradientlength);
+        return;
+    }
+    // Entry 0 exists even when no colour is asked for.
+    const int entries = n > 0 ? n : 1;
+    Uint32* palette = newpalette(entries);
+    if (palette == 0) {
+        fprintf(stderr, "Not enough memory for a palette of %d colors\n", entries);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        palette[i] = (this->*colormaker->make)(i);
+    palette[0] = 255;  // opaque black: the points that never escaped
+
+    const double x1 = view.view.x1, y2 = view.view.y2;
+    const double xscale = view.xscale, yscale = view.yscale;  // pixels per plane unit
+    const double limit = maxsquarenorm;
+    const int w = s->w, h = s->h;
+    const int group = MandelbrotKernel::groupSize();
+    double cy[MandelbrotKernel::maxgroup];
+    int counts[MandelbrotKernel::maxgroup];
+    Uint32 lastpacked = palette[0];
+    Uint32 value = SDL_MapRGBA(format, 0, 0, 0, 255);
+    for (int x = 0; x < w; ++x) {
+        const double cx = x / xscale + x1;
+        for (int y = 0; y < h; y += group) {
+            const int m = h - y < group ? h - y : group;
+            for (int j = 0; j < m; ++j)
+                cy[j] = y2 - (y + j) / yscale;
+            MandelbrotKernel::columnCounts(cx, cy, m, n, limit, counts);
+            for (int j = 0; j < m; ++j) {
+                Uint32 p = palette[counts[j] < n ? counts[j] : 0];
+                // Neighbouring pixels mostly share a colour, and mapping one costs more than
+                // the escape loop of many pixels, so the last mapping is kept.
+                if (p != lastpacked) {
+                    lastpacked = p;
+                    value = SDL_MapRGBA(format, p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+                }
+                // Columns and rows beyond 32767 wrap negative, as in the primitive, and are skipped.
+                storePixel(s, (Sint16)x, (Sint16)(y + j), value);
+            }
+            if (Picture::checkInterrupt()) {
+                delete[] palette;
+                return;
+            }
+        }
+    }
+    delete[] palette;
 }

@@ -26,19 +26,25 @@ public:
 
     Mandelbrot();
 
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
-
     // Channels in [0, 1], each cut into 256 equal steps.
     static Uint32 makeColor(double r, double g, double b)
     {
+        // These checks keep their line numbers: the assertion message names them.
         assert(0.0 <= r && r <= 1.0);
         assert(0.0 <= g && g <= 1.0);
         assert(0.0 <= b && b <= 1.0);
         return (channelByte(r) << 24) | (channelByte(g) << 16) | (channelByte(b) << 8) | 255u;
     }
+
+    // Longest palette a draw builds (64 MiB of entries); the control window limits its input
+    // to it. A longer gradient leaves the drawing black.
+    static constexpr int maxgradientlength = 16777216;
+
+    // Allocates a palette of the given number of entries with new[] (freed with delete[]),
+    // null when memory is short. Tests point it elsewhere to make the allocation fail.
+    static Uint32* (*newpalette)(int entries);
+    static Uint32* newPalette(int entries);
+
     // Channels in [0, 255].
     static Uint32 makeColor(int r, int g, int b)
     {
@@ -47,6 +53,11 @@ public:
         assert(0 <= b && b <= 255);
         return ((Uint32)r << 24) | ((Uint32)g << 16) | ((Uint32)b << 8) | 255u;
     }
+
+    unsigned int flags();
+    ViewRect defaultView();
+    void resetParameters();
+    void draw(CanvasView& view);
 
     Uint32 whiteGradient(int i);
     Uint32 redGradient(int i);
