@@ -1,8 +1,81 @@
 // The PNG writer of a 32-bit RGBA surface.
 #include "canvas/Surface.h"
 
+#include <assert.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+
 int Surface::writePng(const char* filename)
 {
-    (void)filename;
-    return 4;
+    FILE* file = fopen(filename, "wb");
+    if (!file)
+        return 4;
+
+    // libpng's own handlers print to standard error and jump back to our recovery points.
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+    if (!png) {
+        fclose(file);
+        return 1;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, NULL);
+        fclose(file);
+        return 1;
+    }
+
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return 3;
+    }
+    png_init_io(png, file);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, surface->w, surface->h, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+
+    // Both are set after the recovery point below and read after a jump back to it, so they
+    // must live in memory, not in registers that the jump restores.
+    png_bytep* volatile rows = 0;
+    volatile bool locked = false;
+    if (setjmp(png_jmpbuf(png))) {
+        if (locked)
+            unlock();
+        free(rows);
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return 3;
+    }
+    rows = (png_bytep*)malloc(sizeof(png_bytep) * surface->h);
+    if (!rows) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return 1;
+    }
+    size_t rowbytes = png_get_rowbytes(png, info);
+    // The rows go to the encoder as they lie in memory: 4 bytes per pixel and no padding.
+    assert(rowbytes == surface->pitch);
+    // Without the lock the pixel memory may not even be there; nothing is read then.
+    if (!lock()) {
+        free(rows);
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return 3;
+    }
+    locked = true;
+    for (int i = 0; i < surface->h; ++i)
+        rows[i] = (png_bytep)surface->pixels + (size_t)i * rowbytes;
+    png_write_image(png, rows);
+    unlock();
+    locked = false;
+    png_write_end(png, NULL);
+
+    png_destroy_write_struct(&png, &info);
+    free(rows);
+    // Buffered bytes reach the disk only now; a file cut short here was not written.
+    if (fclose(file) != 0)
+        return 3;
+    return 0;
 }
