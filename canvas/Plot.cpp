@@ -1,25 +1,138 @@
-// Plane-to-pixel mapping and the primitives behind it.
+// Plane-to-pixel mapping and the primitives behind it, with the double-precision clipping that
+// keeps deep zooms within the primitives' 16-bit coordinates.
 #include "canvas/Plot.h"
 
 #include <SDL/SDL_gfxPrimitives.h>
+#include <algorithm>
+#include <cmath>
 
 Plot::Calls Plot::calls = {0, 0, 0};
+bool Plot::culling = true;
 
 namespace {
-// Truncates one pixel coordinate; false when it is not finite or beyond the limit.
-bool toCoordinate(double v, Sint16& out)
+// A point in unconverted pixel coordinates.
+struct Point {
+    double x, y;
+};
+
+Point toPixelPoint(const CanvasView& target, double x, double y)
 {
-    if (!(v > -(Plot::limit + 1) && v < Plot::limit + 1))
+    Point p = {(x - target.view.x1) * target.xscale, (target.view.y2 - y) * target.yscale};
+    return p;
+}
+
+// True when the coordinate truncates into the limit; false for NaN and the infinities too.
+bool fits(double v)
+{
+    return v > -(Plot::limit + 1) && v < Plot::limit + 1;
+}
+
+bool fits(const Point& p)
+{
+    return fits(p.x) && fits(p.y);
+}
+
+bool finite(const Point& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+Sint16 toCoordinate(double v)
+{
+    return (Sint16)(int)v;
+}
+
+// The rectangle that clipped shapes are cut to, in pixel coordinates. Truncation toward zero
+// takes all of (-1, 0) onto column and row 0, so the rectangle starts one pixel before the
+// surface; it ends one pixel after, where the primitive's own clipping takes over. It never
+// reaches beyond the limit, so its points always convert.
+struct Box {
+    double x1, y1, x2, y2;
+};
+
+Box clipBox(const SDL_Surface* s)
+{
+    Box b = {-1.0, -1.0, std::min((double)s->w, Plot::limit), std::min((double)s->h, Plot::limit)};
+    return b;
+}
+
+// Pulls a point that rounding put a hair outside the box back onto its edge.
+Point clamp(const Box& b, Point p)
+{
+    p.x = std::min(std::max(p.x, b.x1), b.x2);
+    p.y = std::min(std::max(p.y, b.y1), b.y2);
+    return p;
+}
+
+// Liang-Barsky: cuts the segment a-b to the box; false when nothing of it is left.
+bool clipSegment(const Box& b, Point& a, Point& c)
+{
+    double dx = c.x - a.x, dy = c.y - a.y;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x - b.x1, b.x2 - a.x, a.y - b.y1, b.y2 - a.y};
+    double t0 = 0.0, t1 = 1.0;
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        double t = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    Point start = {a.x + t0 * dx, a.y + t0 * dy};
+    Point end = {a.x + t1 * dx, a.y + t1 * dy};
+    if (!finite(start) || !finite(end))
         return false;
-    out = (Sint16)(int)v;
+    a = clamp(b, start);
+    c = clamp(b, end);
     return true;
+}
+
+// Room for a triangle cut by four edges: each cut adds at most one corner.
+const int maxcorners = 8;
+
+// One Sutherland-Hodgman step: keeps the part of the convex polygon where the chosen
+// coordinate (x when !vertical) lies on the kept side of the bound.
+int clipPolygon(const Point* in, int n, Point* out, bool vertical, double bound, bool keepabove)
+{
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        const Point& prev = in[(i + n - 1) % n];
+        const Point& cur = in[i];
+        double pv = vertical ? prev.y : prev.x;
+        double cv = vertical ? cur.y : cur.x;
+        bool previn = keepabove ? pv >= bound : pv <= bound;
+        bool curin = keepabove ? cv >= bound : cv <= bound;
+        if (curin != previn) {
+            double t = (bound - pv) / (cv - pv);
+            Point cut;
+            if (vertical)
+                cut = {prev.x + t * (cur.x - prev.x), bound};
+            else
+                cut = {bound, prev.y + t * (cur.y - prev.y)};
+            out[m++] = cut;
+        }
+        if (curin)
+            out[m++] = cur;
+    }
+    return m;
 }
 }
 
 bool Plot::toPixel(double x, double y, Sint16& px, Sint16& py) const
 {
-    return toCoordinate((x - target.view.x1) * target.xscale, px)
-        && toCoordinate((target.view.y2 - y) * target.yscale, py);
+    Point p = toPixelPoint(target, x, y);
+    if (!fits(p))
+        return false;
+    px = toCoordinate(p.x);
+    py = toCoordinate(p.y);
+    return true;
 }
 
 void Plot::pixel(double x, double y, Uint32 color)
@@ -33,21 +146,59 @@ void Plot::pixel(double x, double y, Uint32 color)
 void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
 {
     ++calls.lines;
-    Sint16 ax, ay, bx, by;
-    if (toPixel(x1, y1, ax, ay) && toPixel(x2, y2, bx, by))
-        lineColor(target.surface, ax, ay, bx, by, color);
+    Point a = toPixelPoint(target, x1, y1);
+    Point b = toPixelPoint(target, x2, y2);
+    if (!fits(a) || !fits(b)) {
+        if (!finite(a) || !finite(b) || !clipSegment(clipBox(target.surface), a, b))
+            return;
+    }
+    lineColor(target.surface, toCoordinate(a.x), toCoordinate(a.y), toCoordinate(b.x),
+        toCoordinate(b.y), color);
 }
 
 void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double y3, Uint32 color)
 {
     ++calls.trigons;
-    Sint16 ax, ay, bx, by, cx, cy;
-    if (toPixel(x1, y1, ax, ay) && toPixel(x2, y2, bx, by) && toPixel(x3, y3, cx, cy))
-        filledTrigonColor(target.surface, ax, ay, bx, by, cx, cy, color);
+    Point corners[maxcorners] = {
+        toPixelPoint(target, x1, y1), toPixelPoint(target, x2, y2), toPixelPoint(target, x3, y3)};
+    if (fits(corners[0]) && fits(corners[1]) && fits(corners[2])) {
+        filledTrigonColor(target.surface, toCoordinate(corners[0].x), toCoordinate(corners[0].y),
+            toCoordinate(corners[1].x), toCoordinate(corners[1].y), toCoordinate(corners[2].x),
+            toCoordinate(corners[2].y), color);
+        return;
+    }
+    for (int i = 0; i < 3; ++i)
+        if (!finite(corners[i]))
+            return;
+
+    Box b = clipBox(target.surface);
+    Point cut[maxcorners];
+    int n = clipPolygon(corners, 3, cut, false, b.x1, true);
+    n = clipPolygon(cut, n, corners, false, b.x2, false);
+    n = clipPolygon(corners, n, cut, true, b.y1, true);
+    n = clipPolygon(cut, n, corners, true, b.y2, false);
+    for (int i = 0; i < n; ++i) {
+        if (!finite(corners[i]))
+            return;
+        corners[i] = clamp(b, corners[i]);
+    }
+    // The cut polygon is convex, so a fan from its first corner covers it.
+    for (int i = 1; i + 1 < n; ++i)
+        filledTrigonColor(target.surface, toCoordinate(corners[0].x), toCoordinate(corners[0].y),
+            toCoordinate(corners[i].x), toCoordinate(corners[i].y), toCoordinate(corners[i + 1].x),
+            toCoordinate(corners[i + 1].y), color);
 }
 
 bool Plot::outside(double xa, double ya, double xb, double yb) const
 {
-    (void)xa; (void)ya; (void)xb; (void)yb;
-    return false;
+    if (!culling)
+        return false;
+    Point a = toPixelPoint(target, xa, ya);
+    Point b = toPixelPoint(target, xb, yb);
+    if (std::isnan(a.x) || std::isnan(a.y) || std::isnan(b.x) || std::isnan(b.y))
+        return false;
+    // The mapping is monotonic, so every point of the box maps between the mapped corners;
+    // truncation toward zero still puts values in (-1, 0) on column or row 0.
+    return std::max(a.x, b.x) <= -1.0 || std::min(a.x, b.x) >= target.surface->w
+        || std::max(a.y, b.y) <= -1.0 || std::min(a.y, b.y) >= target.surface->h;
 }

@@ -21,14 +21,19 @@ public:
 
     // pixelColor at the pixel of a plane point; a point that does not map is skipped.
     void pixel(double x, double y, Uint32 color);
-    // lineColor between two plane points.
+    // lineColor between two plane points. A segment reaching beyond the limit is first cut to
+    // the surface; one with a coordinate that is not finite is dropped.
     void line(double x1, double y1, double x2, double y2, Uint32 color);
-    // filledTrigonColor of three plane points.
+    // filledTrigonColor of three plane points. A triangle reaching beyond the limit is first
+    // cut to the surface and filled as a fan; one with a coordinate that is not finite is dropped.
     void trigon(double x1, double y1, double x2, double y2, double x3, double y3, Uint32 color);
 
     // True when no part of the plane box (any corner order) can reach a pixel of the surface:
     // a subtree inside it need not be drawn.
     bool outside(double xa, double ya, double xb, double yb) const;
+    // When cleared, outside() is always false, so tests can compare against a drawing that
+    // skips nothing.
+    static bool culling;
 
     // Primitive calls asked for, for tests and benchmarks to read.
     struct Calls {
