@@ -1,0 +1,220 @@
+// The drawing contract that every picture keeps, checked over all six.
+#include "canvas/FractalCanvas.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+
+namespace {
+struct PictureCase {
+    const char* name;
+    Picture* (*pick)(FractalCanvas&);
+    ViewRect view;
+    bool interruptible;
+};
+
+const PictureCase pictureCases[] = {
+    {"mandelbrot", [](FractalCanvas& c) -> Picture* { return &c.mandelbrot; }, {-2.25, -1.75, 1.25, 1.75}, true},
+    {"feigenbaum", [](FractalCanvas& c) -> Picture* { return &c.feigenbaum; }, {2.9, 0.0, 4.0, 1.0}, false},
+    {"mira", [](FractalCanvas& c) -> Picture* { return &c.mira; }, {-40, -40, 40, 40}, true},
+    {"hfractal", [](FractalCanvas& c) -> Picture* { return &c.hfractal; }, {-1.5, -1.5, 1.5, 1.5}, true},
+    {"pythagorastree", [](FractalCanvas& c) -> Picture* { return &c.pythagorastree; }, {-4.5, -0.5, 4.5, 8.5}, false},
+    {"sierpinski", [](FractalCanvas& c) -> Picture* { return &c.sierpinski; }, {-0.5, -0.5, 0.5, 0.5}, false},
+};
+
+void fillJunk(SDL_Surface* s, unsigned seed)
+{
+    srand(seed);
+    for (int y = 0; y < s->h; ++y) {
+        Uint8* row = (Uint8*)s->pixels + y * s->pitch;
+        for (int i = 0; i < s->w * s->format->BytesPerPixel; ++i)
+            row[i] = (Uint8)rand();
+    }
+}
+
+std::vector<Uint8> bytes(SDL_Surface* s)
+{
+    std::vector<Uint8> v;
+    for (int y = 0; y < s->h; ++y) {
+        Uint8* row = (Uint8*)s->pixels + y * s->pitch;
+        v.insert(v.end(), row, row + s->w * s->format->BytesPerPixel);
+    }
+    return v;
+}
+
+// Drains the queue; returns the types in order.
+std::vector<int> drain()
+{
+    std::vector<int> types;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) > 0)
+        types.push_back(e.type);
+    return types;
+}
+
+// The parameters a picture has, read through the canvas members.
+std::vector<double> parameters(FractalCanvas& c)
+{
+    return {double(c.mandelbrot.gradientlength), double(c.mandelbrot.colormaker - c.mandelbrot.colormakers),
+            c.mandelbrot.maxsquarenorm, double(c.mandelbrot.numcolormakers), c.mira.a, c.mira.b,
+            double(c.mira.iterations), double(c.mira.drawoffset), double(c.hfractal.order),
+            double(c.pythagorastree.order), double(c.sierpinski.order)};
+}
+}
+
+class DrawingContract : public ::testing::TestWithParam<PictureCase> {
+protected:
+    void SetUp() override
+    {
+        Picture::pump = [] { return true; };  // no drawing during the canvas's construction
+        canvas = new FractalCanvas;
+        Picture::pump = [] { return false; }; // drawings below run to their end
+        picture = GetParam().pick(*canvas);
+        testing::internal::CaptureStdout();
+    }
+    void TearDown() override
+    {
+        testing::internal::GetCapturedStdout();
+        Picture::pump = Picture::realPump;
+        delete canvas;
+    }
+    FractalCanvas* canvas;
+    Picture* picture;
+};
+
+TEST_P(DrawingContract, FlagsAndDefaultViewAreFixed)
+{
+    EXPECT_EQ(picture->flags(), 3u);
+    ViewRect v = picture->defaultView();
+    EXPECT_EQ(v.x1, GetParam().view.x1);
+    EXPECT_EQ(v.y1, GetParam().view.y1);
+    EXPECT_EQ(v.x2, GetParam().view.x2);
+    EXPECT_EQ(v.y2, GetParam().view.y2);
+    // Parameters do not move the default view.
+    canvas->mandelbrot.gradientlength = 17;
+    canvas->mira.a = -3;
+    canvas->hfractal.order = 2;
+    canvas->pythagorastree.order = 2;
+    canvas->sierpinski.order = 2;
+    ViewRect w = picture->defaultView();
+    EXPECT_EQ(memcmp(&v, &w, sizeof v), 0);
+}
+
+TEST_P(DrawingContract, ResetRestoresTheConstructionValues)
+{
+    std::vector<double> fresh = parameters(*canvas);
+    ColorMaker table[10];
+    memcpy(table, canvas->mandelbrot.colormakers, sizeof table);
+    canvas->mandelbrot.gradientlength = 99;
+    canvas->mandelbrot.colormaker = &canvas->mandelbrot.colormakers[5];
+    canvas->mandelbrot.maxsquarenorm = 2;
+    canvas->mira.a = 0.1;
+    canvas->mira.b = 0.2;
+    canvas->mira.iterations = 3;
+    canvas->mira.drawoffset = 4;
+    canvas->hfractal.order = 1;
+    canvas->pythagorastree.order = 1;
+    canvas->sierpinski.order = 1;
+    Picture* all[] = {&canvas->mandelbrot, &canvas->feigenbaum, &canvas->mira,
+                      &canvas->hfractal, &canvas->pythagorastree, &canvas->sierpinski};
+    for (Picture* p : all)
+        p->resetParameters();
+    EXPECT_EQ(parameters(*canvas), fresh);
+    EXPECT_EQ(memcmp(table, canvas->mandelbrot.colormakers, sizeof table), 0);
+}
+
+// A drawing clears first, so what was on the surface never shows; it changes nothing but pixels.
+TEST_P(DrawingContract, DrawingIsTheSameOnAnySurfaceContent)
+{
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        SDL_Surface* a = makeSurface(160, 120, bits);
+        SDL_Surface* b = makeSurface(160, 120, bits);
+        fillJunk(a, 1);
+        TestView va(a, *picture), vb(b, *picture);
+        CanvasView saved = va.view;
+        std::vector<double> before = parameters(*canvas);
+        picture->draw(va.view);
+        picture->draw(vb.view);
+        EXPECT_TRUE(bytes(a) == bytes(b));
+        EXPECT_EQ(memcmp(&saved.view, &va.view.view, sizeof saved.view), 0);
+        EXPECT_EQ(saved.xscale, va.view.xscale);
+        EXPECT_EQ(saved.yscale, va.view.yscale);
+        EXPECT_EQ(saved.keepaspect, va.view.keepaspect);
+        EXPECT_EQ(parameters(*canvas), before);
+        EXPECT_EQ(a->locked, 0u);
+        EXPECT_GT(litPixels(a), 0) << "the default view shows something";
+        SDL_FreeSurface(a);
+        SDL_FreeSurface(b);
+    }
+}
+
+// Every colour a picture draws is opaque; only the clear is transparent.
+TEST_P(DrawingContract, DrawnPixelsAreOpaque)
+{
+    SDL_Surface* s = makeSurface(160, 120, 32);
+    TestView v(s, *picture);
+    picture->draw(v.view);
+    long transparentcolour = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 p = rgbaAt(s, x, y);
+            if ((p & 0xFF) == 0 && p != 0)
+                ++transparentcolour;
+            EXPECT_TRUE((p & 0xFF) == 0 || (p & 0xFF) == 0xFF);
+        }
+    EXPECT_EQ(transparentcolour, 0);
+    SDL_FreeSurface(s);
+}
+
+// Nothing outside the clip rectangle is touched, not even by the clear.
+TEST_P(DrawingContract, NothingOutsideTheClipRectangle)
+{
+    SDL_Surface* s = makeSurface(160, 120, 24);
+    fillJunk(s, 2);
+    std::vector<Uint8> junk = bytes(s);
+    SDL_Rect clip = {40, 30, 80, 60};
+    SDL_SetClipRect(s, &clip);
+    TestView v(s, *picture);
+    picture->draw(v.view);
+    std::vector<Uint8> after = bytes(s);
+    long outsidechanged = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            bool inside = x >= 40 && x < 120 && y >= 30 && y < 90;
+            size_t at = ((size_t)y * s->w + x) * 3;
+            if (!inside && memcmp(&junk[at], &after[at], 3) != 0)
+                ++outsidechanged;
+        }
+    EXPECT_EQ(outsidechanged, 0);
+    SDL_FreeSurface(s);
+}
+
+// An interrupting event queued before the drawing stops the interruptible pictures at their
+// first check and stays queued for the loop; the others never look at the queue.
+TEST_P(DrawingContract, QueuedKeyPress)
+{
+    Picture::pump = Picture::realPump;
+    drain();
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    SDL_Surface* s = makeSurface(160, 120, 24);
+    SDL_Surface* full = makeSurface(160, 120, 24);
+    TestView v(s, *picture), vfull(full, *picture);
+    picture->draw(v.view);
+    EXPECT_EQ(drain(), std::vector<int>{SDL_KEYDOWN});
+    Picture::pump = [] { return false; };
+    picture->draw(vfull.view);
+    if (GetParam().interruptible)
+        EXPECT_LT(litPixels(s), litPixels(full) / 10 + 2) << "stopped at the first check";
+    else
+        EXPECT_TRUE(bytes(s) == bytes(full));
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(full);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPictures, DrawingContract, ::testing::ValuesIn(pictureCases),
+                         [](const ::testing::TestParamInfo<PictureCase>& i) { return std::string(i.param.name); });

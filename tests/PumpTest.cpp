@@ -1,0 +1,164 @@
+// The event-pump step: which events interrupt, where they go, and how often it pumps.
+#include "pictures/Picture.h"
+
+#include <SDL/SDL.h>
+
+#include "canvas/CanvasView.h"
+#include "pictures/Mandelbrot.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+namespace {
+std::vector<int> drain()
+{
+    std::vector<int> types;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) > 0)
+        types.push_back(e.type);
+    return types;
+}
+
+void push(int type)
+{
+    SDL_Event e = {};
+    e.type = (Uint8)type;
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+}
+
+int pumps = 0;
+bool countingPump()
+{
+    ++pumps;
+    return false;
+}
+
+class Pump : public ::testing::Test {
+protected:
+    void SetUp() override { drain(); }
+    void TearDown() override
+    {
+        Picture::pump = Picture::realPump;
+        Picture::pumpinterval = saved;
+    }
+    long saved = Picture::pumpinterval;
+};
+}
+
+TEST_F(Pump, InterruptingEventsGoBackToTheTail)
+{
+    struct Case {
+        int type;
+        bool interrupts;
+    } cases[] = {
+        {SDL_KEYDOWN, true}, {SDL_MOUSEBUTTONDOWN, true}, {SDL_QUIT, true}, {SDL_VIDEORESIZE, true},
+        {SDL_KEYUP, false}, {SDL_MOUSEMOTION, false}, {SDL_MOUSEBUTTONUP, false},
+        {SDL_ACTIVEEVENT, false}, {SDL_VIDEOEXPOSE, false}, {SDL_USEREVENT, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        push(c.type);
+        push(SDL_USEREVENT + 1);
+        Picture::startDrawing();
+        EXPECT_EQ(Picture::checkInterrupt(), c.interrupts);
+        if (c.interrupts)
+            // The events behind it stay ahead of it, as they were queued before it came back.
+            EXPECT_EQ(drain(), (std::vector<int>{SDL_USEREVENT + 1, c.type}));
+        else
+            EXPECT_EQ(drain(), std::vector<int>{}) << "other events are consumed";
+    }
+}
+
+// A burst of motion cannot hide a key press behind it; SDL's queue holds 128 events.
+TEST_F(Pump, KeyPressBehindAFullQueueOfMotions)
+{
+    for (int i = 0; i < 127; ++i)
+        push(SDL_MOUSEMOTION);
+    push(SDL_KEYDOWN);
+    Picture::startDrawing();
+    EXPECT_TRUE(Picture::checkInterrupt());
+    EXPECT_EQ(drain(), std::vector<int>{SDL_KEYDOWN});
+}
+
+TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
+{
+    Picture::pump = countingPump;
+    Picture::pumpinterval = 2000;
+    pumps = 0;
+    Picture::startDrawing();
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (int i = 0; i < 1000; ++i)
+        Picture::checkInterrupt();
+    timespec end;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
+    EXPECT_GE(pumps, 1);
+    // At most one pump per elapsed interval, plus the first one and one tick of the clock.
+    EXPECT_LE(pumps, 2 + int(ms / 2.0) + 1);
+    int before = pumps;
+    Picture::startDrawing();
+    Picture::checkInterrupt();
+    EXPECT_EQ(pumps, before + 1) << "a new drawing pumps at its first check";
+    // Time passing brings the next pump.
+    timespec pause = {0, 10 * 1000 * 1000};
+    nanosleep(&pause, 0);
+    Picture::checkInterrupt();
+    EXPECT_EQ(pumps, before + 2);
+}
+
+TEST_F(Pump, ZeroIntervalPumpsOnEveryCheck)
+{
+    Picture::pump = countingPump;
+    Picture::pumpinterval = 0;
+    pumps = 0;
+    for (int i = 0; i < 100; ++i)
+        Picture::checkInterrupt();
+    EXPECT_EQ(pumps, 100);
+}
+
+namespace {
+double nowMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+}
+
+// A thousand motions pushed by another thread as fast as the queue takes them, then a key
+// press: the drawing stops soon after the key press arrives, long before its end.
+TEST_F(Pump, KeyPressAfterAThousandMotionsStopsADrawing)
+{
+    Mandelbrot m;
+    m.gradientlength = 4096;  // a drawing of about a second, far longer than the burst
+    SDL_Surface* s = makeSurface(800, 600, 24);
+    TestView v(s, m);
+    std::atomic<double> keyat(0);
+    std::thread pusher([&] {
+        SDL_Event e = {};
+        e.type = SDL_MOUSEMOTION;
+        for (int i = 0; i < 1000;)
+            if (SDL_PushEvent(&e) == 0)
+                ++i;
+        e.type = SDL_KEYDOWN;
+        while (SDL_PushEvent(&e) != 0) {
+        }
+        keyat = nowMs();
+    });
+    m.draw(v.view);
+    double returned = nowMs();
+    pusher.join();
+    ASSERT_GT(keyat.load(), 0);
+    // Generous against a loaded machine or a sanitizer build; the benchmark measures it closely.
+    EXPECT_LT(returned - keyat.load(), 100.0);
+    EXPECT_LT(litPixels(s), 800L * 600L) << "the drawing was cut short";
+    std::vector<int> left = drain();
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(left.back(), SDL_KEYDOWN);
+    SDL_FreeSurface(s);
+}
