@@ -33,3 +33,12 @@ TEST(CanvasWindow, DragResizeAndClose)
     s.requestClose(canvas);
     EXPECT_EQ(s.waitExit(10000), 0);
 }
+
+// Without a video driver there is nothing to draw on: the program says why and fails.
+TEST(CanvasWindow, NoVideoEndsWithStatusOne)
+{
+    Session s({}, 0, {"SDL_VIDEODRIVER=no-such-driver"});
+    EXPECT_EQ(s.waitExit(10000), 1);
+    EXPECT_GT(s.waitErr("Couldn't initialize SDL: ", 2000), 0);
+    EXPECT_EQ(s.out(), "");
+}

@@ -43,7 +43,8 @@ Window findNamed(Display* d, Window w, const char* name)
 }
 }
 
-Session::Session(const std::vector<std::string>& args, const char* program)
+Session::Session(const std::vector<std::string>& args, const char* program,
+                 const std::vector<std::string>& environment)
     : display(0), pid(-1), status(-1), ended(false)
 {
     int outpipe[2], errpipe[2];
@@ -64,6 +65,8 @@ Session::Session(const std::vector<std::string>& args, const char* program)
             argv.push_back((char*)a.c_str());
         argv.push_back(0);
         unsetenv("SDL_VIDEODRIVER");
+        for (const std::string& e : environment)
+            putenv((char*)e.c_str());
         execv(path.c_str(), argv.data());
         _exit(127);
     }

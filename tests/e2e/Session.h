@@ -16,8 +16,10 @@
 
 class Session {
 public:
-    // Starts the viewer with the given extra arguments; DISPLAY comes from the environment.
-    explicit Session(const std::vector<std::string>& args = {}, const char* program = 0);
+    // Starts the viewer with the given extra arguments and extra environment ("NAME=value");
+    // DISPLAY comes from the environment.
+    explicit Session(const std::vector<std::string>& args = {}, const char* program = 0,
+                     const std::vector<std::string>& environment = {});
     ~Session();
 
     // Waits until standard output (or standard error) has shown the text, counting from the
