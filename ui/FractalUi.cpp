@@ -1,17 +1,144 @@
 // Construction of the control window and the callbacks that turn its input into model changes.
 #include "ui/FractalUi.h"
 
+#include "ui/PngExport.h"
+
+#include <FL/Fl_Input_.H>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+namespace {
+// Highest orders whose drawing of the default view at 1600 x 1200 still takes about two
+// seconds; the work doubles (triples for the triangle) with every further step. Orders below 0
+// draw nothing, so the lower bound only keeps the value inside an int.
+const int lowestorder = -1000;
+const int highesthfractalorder = 20;
+const int highestpythagorasorder = 18;
+const int highestsierpinskiorder = 12;
+
+// Surfaces are at most 16383 pixels wide (16-bit pitch, 16-bit drawing coordinates).
+const int narrowestexport = 256;
+const int widestexport = 16383;
+
+const double largestint = 2147483647.0;
+}
+
 FractalUi::FractalUi()
     : controlwindow(0), tabs(0), schemechoice(0), gradientinput(0), norminput(0), ainput(0),
       binput(0), iterationsinput(0), offsetinput(0), subtabs(0), hfractalinput(0),
-      pythagorasinput(0), sierpinskiinput(0), savebutton(0), widthinput(0), savedfocus(0)
+      pythagorasinput(0), sierpinskiinput(0), savebutton(0), widthinput(0), savedfocus(0),
+      savedposition(0), savedmark(0)
 {
     controlwindow = new Fl_Window(385, 235, "Fractal Control");
-    controlwindow->user_data(this);
+    controlwindow->callback((Fl_Callback*)cb_controlwindow, (void*)this);
     controlwindow->labelsize(12);
+
+    tabs = new Fl_Tabs(5, 5, 375, 190);
+    tabs->callback((Fl_Callback*)cb_tabs, (void*)0);
+    tabs->labelsize(12);
+    tabs->when(FL_WHEN_CHANGED);
+
+    Fl_Group* mandelbrotpage = new Fl_Group(5, 30, 375, 130, "Mandelbrot");
+    mandelbrotpage->argument(1);
+    schemechoice = new Fl_Choice(175, 50, 190, 25, "Color Scheme");
+    schemechoice->callback((Fl_Callback*)cb_schemechoice);
+    schemechoice->when(FL_WHEN_CHANGED);
+    schemechoice->down_box(FL_BORDER_BOX);
+    gradientinput = new Fl_Value_Input(175, 85, 190, 25, "Color Gradient Length");
+    gradientinput->callback((Fl_Callback*)cb_gradientinput);
+    gradientinput->range(16, Mandelbrot::maxgradientlength);
+    gradientinput->step(8);
+    gradientinput->when(FL_WHEN_RELEASE);
+    norminput = new Fl_Value_Input(175, 120, 190, 25, "Max Square Norm");
+    norminput->callback((Fl_Callback*)cb_norminput);
+    norminput->when(FL_WHEN_RELEASE);
+    mandelbrotpage->end();
+
+    Fl_Group* feigenbaumpage = new Fl_Group(5, 30, 235, 100, "Feigenbaum");
+    feigenbaumpage->argument(2);
+    feigenbaumpage->hide();
+    feigenbaumpage->end();
+    tabs->resizable(feigenbaumpage);
+
+    Fl_Group* mirapage = new Fl_Group(5, 32, 255, 163, "Mira");
+    mirapage->argument(3);
+    mirapage->hide();
+    ainput = new Fl_Value_Input(115, 45, 110, 25, "a");
+    ainput->tooltip("Parameter a of the Mira fractal");
+    ainput->callback((Fl_Callback*)cb_ainput);
+    ainput->step(0.0001);
+    binput = new Fl_Value_Input(115, 80, 113, 25, "b");
+    binput->tooltip("Parameter b of the Mira fractal");
+    binput->callback((Fl_Callback*)cb_binput);
+    binput->step(0.0001);
+    iterationsinput = new Fl_Value_Input(115, 115, 113, 25, "Iterations");
+    iterationsinput->tooltip("Number of points to draw");
+    iterationsinput->callback((Fl_Callback*)cb_iterationsinput);
+    iterationsinput->range(0, largestint);
+    iterationsinput->step(100);
+    mirapage->resizable(iterationsinput);
+    offsetinput = new Fl_Value_Input(115, 150, 113, 25, "Draw Offset");
+    offsetinput->tooltip("Start drawing points after this number of iterations");
+    offsetinput->callback((Fl_Callback*)cb_offsetinput);
+    offsetinput->range(0, largestint);
+    offsetinput->step(100);
+    mirapage->end();
+
+    Fl_Group* simplerpage = new Fl_Group(5, 30, 370, 89, "Simpler Fractals");
+    simplerpage->argument(4);
+    simplerpage->hide();
+    subtabs = new Fl_Tabs(10, 35, 360, 79);
+    subtabs->callback((Fl_Callback*)cb_subtabs, (void*)1);
+    subtabs->when(FL_WHEN_CHANGED);
+
+    Fl_Group* hfractalpage = new Fl_Group(10, 60, 265, 54, "H-Fractal");
+    hfractalpage->argument(4);
+    hfractalpage->hide();
+    hfractalinput = new Fl_Value_Input(85, 75, 150, 25, "Order");
+    hfractalinput->callback((Fl_Callback*)cb_hfractalinput);
+    hfractalinput->range(lowestorder, highesthfractalorder);
+    hfractalinput->when(FL_WHEN_RELEASE);
+    hfractalpage->resizable(hfractalinput);
+    hfractalpage->end();
+    subtabs->resizable(hfractalpage);
+
+    Fl_Group* pythagoraspage = new Fl_Group(10, 60, 265, 54, "Pythagoras-Tree");
+    pythagoraspage->argument(5);
+    pythagoraspage->hide();
+    pythagorasinput = new Fl_Value_Input(85, 75, 150, 25, "Order");
+    pythagorasinput->callback((Fl_Callback*)cb_pythagorasinput);
+    pythagorasinput->range(lowestorder, highestpythagorasorder);
+    pythagorasinput->when(FL_WHEN_RELEASE);
+    pythagoraspage->resizable(pythagorasinput);
+    pythagoraspage->end();
+
+    Fl_Group* sierpinskipage = new Fl_Group(10, 60, 265, 54, "Sierpinski-Triangle");
+    sierpinskipage->argument(6);
+    sierpinskiinput = new Fl_Value_Input(85, 75, 150, 25, "Order");
+    sierpinskiinput->callback((Fl_Callback*)cb_sierpinskiinput);
+    sierpinskiinput->range(lowestorder, highestsierpinskiorder);
+    sierpinskiinput->when(FL_WHEN_RELEASE);
+    sierpinskipage->resizable(sierpinskiinput);
+    sierpinskipage->end();
+
+    subtabs->end();
+    simplerpage->end();
+    tabs->end();
+    controlwindow->resizable(tabs);
+
+    savebutton = new Fl_Button(140, 200, 80, 25, "Save PNG");
+    savebutton->callback((Fl_Callback*)cb_savebutton);
+    // The field may pass through narrower values while a width is typed; it is clamped once
+    // the field is left.
     widthinput = new Fl_Value_Input(48, 200, 69, 25, "Width");
-    widthinput->range(256, 2147483647);
+    widthinput->callback((Fl_Callback*)cb_widthinput);
+    widthinput->range(narrowestexport, widestexport);
     widthinput->step(32);
+    widthinput->when(FL_WHEN_RELEASE);
+    Fl_Button* redrawbutton = new Fl_Button(315, 200, 65, 25, "Redraw");
+    redrawbutton->callback((Fl_Callback*)cb_redrawbutton);
+
     syncControls();
     controlwindow->end();
 }
@@ -19,17 +146,243 @@ FractalUi::FractalUi()
 void FractalUi::syncControls()
 {
     ui = this;
+    for (ColorMaker* row = mandelbrot.colormakers; row->make; ++row)
+        schemechoice->add(row->name);
+    schemechoice->value(0);
+    gradientinput->value(mandelbrot.gradientlength);
+    norminput->value(mandelbrot.maxsquarenorm);
+    ainput->value(mira.a);
+    binput->value(mira.b);
+    iterationsinput->value(mira.iterations);
+    offsetinput->value(mira.drawoffset);
+    hfractalinput->value(hfractal.order);
+    pythagorasinput->value(pythagorastree.order);
+    sierpinskiinput->value(sierpinski.order);
     widthinput->value(800);
+}
+
+// Static halves: the control window is o's parent, its third ancestor from a widget on a page of
+// the outer tab bar (or the inner tab bar itself), its fifth from a widget on an inner page.
+
+void FractalUi::cb_controlwindow(Fl_Window* o, void*)
+{
+    SDL_Quit();
+    o->hide();
+    exit(0);
+}
+
+void FractalUi::cb_tabs(Fl_Tabs* o, void* v)
+{
+    ((FractalUi*)(o->parent()->user_data()))->cb_tabs_i(o, v);
+}
+
+void FractalUi::cb_subtabs(Fl_Tabs* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_subtabs_i(o, v);
+}
+
+void FractalUi::cb_schemechoice(Fl_Choice* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_schemechoice_i(o, v);
+}
+
+void FractalUi::cb_gradientinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_gradientinput_i(o, v);
+}
+
+void FractalUi::cb_norminput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_norminput_i(o, v);
+}
+
+void FractalUi::cb_ainput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_ainput_i(o, v);
+}
+
+void FractalUi::cb_binput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_binput_i(o, v);
+}
+
+void FractalUi::cb_iterationsinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_iterationsinput_i(o, v);
+}
+
+void FractalUi::cb_offsetinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_offsetinput_i(o, v);
+}
+
+void FractalUi::cb_hfractalinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->parent()->parent()->user_data()))
+        ->cb_hfractalinput_i(o, v);
+}
+
+void FractalUi::cb_pythagorasinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->parent()->parent()->user_data()))
+        ->cb_pythagorasinput_i(o, v);
+}
+
+void FractalUi::cb_sierpinskiinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->parent()->parent()->parent()->parent()->user_data()))
+        ->cb_sierpinskiinput_i(o, v);
+}
+
+void FractalUi::cb_savebutton(Fl_Button* o, void* v)
+{
+    ((FractalUi*)(o->parent()->user_data()))->cb_savebutton_i(o, v);
+}
+
+void FractalUi::cb_redrawbutton(Fl_Button* o, void* v)
+{
+    ((FractalUi*)(o->parent()->user_data()))->cb_redrawbutton_i(o, v);
+}
+
+void FractalUi::cb_widthinput(Fl_Value_Input* o, void* v)
+{
+    ((FractalUi*)(o->parent()->user_data()))->cb_widthinput_i(o, v);
+}
+
+// Member halves: one widget read, one model field written, then a drawing.
+
+void FractalUi::cb_tabs_i(Fl_Tabs* o, void* v)
+{
+    setPicture(tabPicture(o, v));
+}
+
+void FractalUi::cb_subtabs_i(Fl_Tabs* o, void* v)
+{
+    setPicture(tabPicture(o, v));
+}
+
+void FractalUi::cb_gradientinput_i(Fl_Value_Input* o, void*)
+{
+    storeWhole(o, mandelbrot.gradientlength);
+    redraw();
+}
+
+void FractalUi::cb_norminput_i(Fl_Value_Input* o, void*)
+{
+    mandelbrot.maxsquarenorm = o->value();
+    redraw();
+}
+
+void FractalUi::cb_ainput_i(Fl_Value_Input* o, void*)
+{
+    mira.a = o->value();
+    redraw();
+}
+
+void FractalUi::cb_binput_i(Fl_Value_Input* o, void*)
+{
+    mira.b = o->value();
+    redraw();
+}
+
+void FractalUi::cb_iterationsinput_i(Fl_Value_Input* o, void*)
+{
+    storeWhole(o, mira.iterations);
+    redraw();
+}
+
+void FractalUi::cb_offsetinput_i(Fl_Value_Input* o, void*)
+{
+    storeWhole(o, mira.drawoffset);
+    redraw();
+}
+
+void FractalUi::cb_hfractalinput_i(Fl_Value_Input* o, void*)
+{
+    storeWhole(o, hfractal.order);
+    redraw();
+}
+
+void FractalUi::cb_pythagorasinput_i(Fl_Value_Input* o, void*)
+{
+    storeWhole(o, pythagorastree.order);
+    redraw();
+}
+
+void FractalUi::cb_sierpinskiinput_i(Fl_Value_Input* o, void*)
+{
+    storeWhole(o, sierpinski.order);
+    redraw();
+}
+
+void FractalUi::cb_savebutton_i(Fl_Button*, void*)
+{
+    PngExport::save(*this);
+}
+
+void FractalUi::cb_redrawbutton_i(Fl_Button*, void*)
+{
+    redraw();
+}
+
+void FractalUi::cb_widthinput_i(Fl_Value_Input* o, void*)
+{
+    o->value(o->clamp(o->value()));
+}
+
+Picture& FractalUi::tabPicture(Fl_Tabs* o, void* v)
+{
+    long page = o->value()->argument();
+    switch (page + 10 * (long)(fl_intptr_t)v) {
+    case 1:
+        return mandelbrot;
+    case 2:
+        return feigenbaum;
+    case 3:
+        return mira;
+    case 14:
+        return hfractal;
+    case 15:
+        return pythagorastree;
+    case 16:
+        return sierpinski;
+    }
+    printf("Unknown tab number: %d\n", (int)page);
+    return *picture;
+}
+
+void FractalUi::storeWhole(Fl_Value_Input* o, int& member)
+{
+    double v = o->clamp(o->value());
+    // Text that is no number ("nan") keeps what was stored.
+    if (!isnan(v))
+        member = (int)v;
+    o->value(member);
 }
 
 void FractalUi::deactivateControls()
 {
+    // Deactivating takes the keyboard focus away, so a field that calls back on every keystroke
+    // would lose the rest of what is being typed. Only widgets of this window are remembered:
+    // they live as long as the program, so the pointer stays good.
+    if (controlwindow->active()) {
+        savedfocus = controlwindow->contains(Fl::focus()) ? Fl::focus() : 0;
+        Fl_Input_* field = dynamic_cast<Fl_Input_*>(savedfocus);
+        savedposition = field ? field->position() : 0;
+        savedmark = field ? field->mark() : 0;
+    }
     controlwindow->deactivate();
 }
 
 void FractalUi::activateControls()
 {
     controlwindow->activate();
+    Fl_Widget* focus = savedfocus;
+    savedfocus = 0;
+    if (focus && controlwindow->contains(focus) && focus->take_focus()) {
+        if (Fl_Input_* field = dynamic_cast<Fl_Input_*>(focus))
+            field->position(savedposition, savedmark);
+    }
 }
 
 void FractalUi::showCanvasWidth(int w)

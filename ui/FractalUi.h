@@ -11,6 +11,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Window.H>
+#include <assert.h>
 
 class FractalUi : public FractalCanvas {
 public:
@@ -41,7 +42,7 @@ public:
     static void cb_subtabs(Fl_Tabs* o, void* v);
     void cb_subtabs_i(Fl_Tabs* o, void* v);
     static void cb_schemechoice(Fl_Choice* o, void* v);
-    void cb_schemechoice_i(Fl_Choice* o, void* v);
+    void cb_schemechoice_i(Fl_Choice* choice, void* v);
     static void cb_gradientinput(Fl_Value_Input* o, void* v);
     void cb_gradientinput_i(Fl_Value_Input* o, void* v);
     static void cb_norminput(Fl_Value_Input* o, void* v);
@@ -64,15 +65,33 @@ public:
     void cb_savebutton_i(Fl_Button* o, void* v);
     static void cb_redrawbutton(Fl_Button* o, void* v);
     void cb_redrawbutton_i(Fl_Button* o, void* v);
+    static void cb_widthinput(Fl_Value_Input* o, void* v);
+    void cb_widthinput_i(Fl_Value_Input* o, void* v);
 
-    // Around every drawing: the control window takes no input while a picture draws.
+    // Around every drawing: the control window takes no input while a picture draws. The
+    // keyboard focus and the text cursor come back afterwards, so typing goes on in its field.
     void deactivateControls();
     void activateControls();
     // The drawing window's new width becomes the export width.
     void showCanvasWidth(int w);
 
 private:
-    Fl_Widget* savedfocus;
+    // The picture a tab page stands for; the current one for a page without its own.
+    Picture& tabPicture(Fl_Tabs* o, void* v);
+    // A whole number clamped to the input's range into an int member; the input shows it back.
+    static void storeWhole(Fl_Value_Input* o, int& member);
+
+    Fl_Widget* savedfocus;  // held the keyboard focus when the drawing began
+    int savedposition, savedmark;  // its text cursor and mark, when it is a text field
 };
+
+// The assertion names this header and its line; keep the check on line 91.
+inline void FractalUi::cb_schemechoice_i(Fl_Choice* choice, void*)
+{
+    assert(choice->value() < (int)mandelbrot.numcolormakers);
+    assert(choice->value() >= 0);
+    mandelbrot.colormaker = &mandelbrot.colormakers[choice->value()];
+    redraw();
+}
 
 #endif
