@@ -1,7 +1,28 @@
-// The HFractal renderer.
+// The HFractal renderer: a depth-first walk of the H-tree that stays interruptible.
 #include "pictures/HFractal.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/Plot.h"
+
+#include <cmath>
+
+namespace {
+// Level L in its own colour, k = L + 13, as 0xRRGGBBAA.
+Uint32 levelColor(int level)
+{
+    Uint32 k = (Uint32)(level + 13);
+    return (((19 * k) % 256) << 24) | (((7 * k) % 256) << 16) | (((23 * k) % 256) << 8) | 255u;
+}
+
+// How far the subtree below a segment of half-length d, centred on (x, y), can reach from that
+// centre. Its segments alternate between the two directions and shrink by r = 1/sqrt(2) each:
+// along the segment d (1 + r^2 + r^4 + ...) = 2d, across it d r (1 + r^2 + ...) = sqrt(2) d.
+// 2.1 d covers both; the second term covers the rounding of the positions on the way down.
+double subtreeReach(double x, double y, double d)
+{
+    return 2.1 * d + 1e-12 * (std::fabs(x) + std::fabs(y) + d);
+}
+}
 
 HFractal::HFractal() { resetParameters(); }
 
@@ -19,7 +40,63 @@ void HFractal::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    Picture::startDrawing();
+    level = 0;
+    ratio = 0.7071067811865476;
+    drawHorizontal(view, 0.0, 0.0);
 }
 
-bool HFractal::drawHorizontal(CanvasView&, double, double) { return true; }
-bool HFractal::drawVertical(CanvasView&, double, double) { return true; }
+bool HFractal::drawHorizontal(CanvasView& target, double x, double y)
+{
+    if (level > order)
+        return true;
+    ++level;
+    double d = pow(ratio, level);
+    Plot plot(target);
+    double reach = subtreeReach(x, y, d);
+    if (plot.outside(x - reach, y - reach, x + reach, y + reach)) {
+        // Nothing of it can show; it counts as drawn.
+        --level;
+        return true;
+    }
+    double xl = x - d;
+    double xr = x + d;
+    Uint32 color = levelColor(level);
+    plot.line(x, y, xl, y, color);
+    plot.line(x, y, xr, y, color);
+    if (Picture::checkInterrupt())
+        return false;
+    if (!drawVertical(target, xl, y))
+        return false;
+    if (Picture::checkInterrupt())
+        return false;
+    if (!drawVertical(target, xr, y))
+        return false;
+    --level;
+    return true;
+}
+
+bool HFractal::drawVertical(CanvasView& target, double x, double y)
+{
+    if (level > order)
+        return true;
+    ++level;
+    double d = pow(ratio, level);
+    Plot plot(target);
+    double reach = subtreeReach(x, y, d);
+    if (plot.outside(x - reach, y - reach, x + reach, y + reach)) {
+        --level;
+        return true;
+    }
+    double yd = y - d;
+    double yu = y + d;
+    Uint32 color = levelColor(level);
+    plot.line(x, y, x, yd, color);
+    plot.line(x, y, x, yu, color);
+    if (!drawHorizontal(target, x, yd))
+        return false;
+    if (!drawHorizontal(target, x, yu))
+        return false;
+    --level;
+    return true;
+}
