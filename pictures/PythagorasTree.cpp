@@ -1,7 +1,20 @@
-// The PythagorasTree renderer.
+// The PythagorasTree renderer: square outlines, each generation standing on the legs of a right
+// isosceles triangle on its parent's top side.
 #include "pictures/PythagorasTree.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/Plot.h"
+
+#include <cmath>
+
+namespace {
+// Level L in its own colour, k = L + 17, as 0xRRGGBBAA.
+Uint32 levelColor(int level)
+{
+    Uint32 k = (Uint32)(level + 17);
+    return (((23 * k) % 256) << 24) | (((7 * k) % 256) << 16) | (((19 * k) % 256) << 8) | 255u;
+}
+}
 
 PythagorasTree::PythagorasTree() { resetParameters(); }
 
@@ -19,6 +32,46 @@ void PythagorasTree::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    level = 0;
+    drawSquare(view, -1.0, 0.0, 1.0, 0.0);
 }
 
-void PythagorasTree::drawSquare(CanvasView&, double, double, double, double) {}
+void PythagorasTree::drawSquare(CanvasView& target, double px, double py, double qx, double qy)
+{
+    if (level > order)
+        return;
+    ++level;
+    double theta = atan((qy - py) / (qx - px));
+    if (qx < px)
+        theta += 3.141592653589793;
+    double l = sqrt((py - qy) * (py - qy) + (px - qx) * (px - qx));
+
+    // Seen from the middle of its base, a subtree reaches c l: its square's far corners lie at
+    // 1.118 l, its children's bases have their middles at 1.275 l and length l / sqrt(2), so
+    // c = 1.275 + c / sqrt(2), c = 4.35. 4.5 l covers that; the second term covers rounding.
+    double mx = (px + qx) * 0.5;
+    double my = (py + qy) * 0.5;
+    double reach = 4.5 * l + 1e-12 * (std::fabs(mx) + std::fabs(my) + l);
+    Plot plot(target);
+    if (plot.outside(mx - reach, my - reach, mx + reach, my + reach)) {
+        --level;
+        return;
+    }
+
+    double rx = qx - l * sin(theta);
+    double ry = qy + l * cos(theta);
+    double sx = px - l * sin(theta);
+    double sy = py + l * cos(theta);
+    Uint32 color = levelColor(level);
+    plot.line(px, py, qx, qy, color);
+    plot.line(qx, qy, rx, ry, color);
+    plot.line(rx, ry, sx, sy, color);
+    plot.line(sx, sy, px, py, color);
+
+    double h = sqrt(l * l * 0.5);  // the leg of the triangle on the top side
+    double tx = sx + h * cos(theta + 0.7853981633974483);
+    double ty = sy + h * sin(theta + 0.7853981633974483);
+    drawSquare(target, sx, sy, tx, ty);
+    drawSquare(target, tx, ty, rx, ry);
+    --level;
+}
