@@ -1,0 +1,177 @@
+// The vector escape kernels against the scalar loop, pixel by pixel over whole frames.
+#include "pictures/MandelbrotKernel.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+#include <math.h>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    int w, h;
+    double x1, y1, x2, y2;  // fitted to w x h like the canvas does
+    int n;
+    double maxsquarenorm;
+    size_t mindistinct;  // distinct counts the frame must show, so that it tests something
+};
+
+// Around a point of the boundary's spirals, 1e-13 wide: neighbouring pixels are a few ulps
+// apart, so any change of rounding in one lane changes its count.
+const double deepx = -0.743643887037151, deepy = 0.131825904205330;
+
+const FrameCase frames[] = {
+    {"default view 800x600", 800, 600, -2.25, -1.75, 1.25, 1.75, 256, 1000.0, 100},
+    // Under 1000 no point of the default view escapes at its first iterate; under 4 many do.
+    {"default view, n = 1", 160, 120, -2.25, -1.75, 1.25, 1.75, 1, 4.0, 2},
+    {"default view, n = 2", 160, 120, -2.25, -1.75, 1.25, 1.75, 2, 1000.0, 2},
+    {"default view, n = 10000", 160, 120, -2.25, -1.75, 1.25, 1.75, 10000, 1000.0, 50},
+    {"threshold 1.0", 160, 120, -2.25, -1.75, 1.25, 1.75, 256, 1.0, 20},
+    {"negative threshold", 160, 120, -2.25, -1.75, 1.25, 1.75, 256, -1.0, 1},
+    {"NaN threshold", 37, 29, -2.25, -1.75, 1.25, 1.75, 50, NAN, 1},
+    {"boundary zoom", 160, 120, -0.7445, 0.1315, -0.7425, 0.1325, 2000, 1000.0, 100},
+    {"deep zoom", 160, 120, deepx - 0.5e-13, deepy - 0.5e-13, deepx + 0.5e-13, deepy + 0.5e-13, 3000,
+     1000.0, 100},
+    // Height 29 and width 37 are no multiple of 2, 4 or 8.
+    {"odd size 37x29", 37, 29, -2.25, -1.75, 1.25, 1.75, 256, 1000.0, 20},
+    {"odd size 5x3", 5, 3, -2.25, -1.75, 1.25, 1.75, 256, 1000.0, 2},
+    // Squares overflow: inf - inf gives NaN iterates that never escape. Row 0 lies on the
+    // real axis (the fit keeps the height, so y2 stays 0): there only zr^2 overflows, and
+    // the infinite norm escapes at once.
+    {"overflowing points", 37, 29, -1e200, -3e200, 1e200, 0, 256, 1000.0, 2},
+    {"threshold near the largest double", 37, 29, -2.25, -1.75, 1.25, 1.75, 256, 1e308, 20},
+};
+
+struct PathParam {
+    const char* name;
+    MandelbrotKernel::Path path;
+};
+
+void PrintTo(const PathParam& p, std::ostream* os) { *os << p.name; }
+
+class KernelPaths : public testing::TestWithParam<PathParam> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().path == MandelbrotKernel::Avx2 && !MandelbrotKernel::hasAvx2())
+            GTEST_SKIP() << "this processor has no AVX2";
+        MandelbrotKernel::path = GetParam().path;
+        ASSERT_EQ(MandelbrotKernel::activePath(), GetParam().path);
+    }
+    void TearDown() override { MandelbrotKernel::path = MandelbrotKernel::Automatic; }
+};
+
+}  // namespace
+
+// Each column goes to the kernel whole, so groups of every size and the short last group
+// are all exercised; the points are those the drawing computes for its pixels.
+TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
+{
+    for (const FrameCase& f : frames) {
+        SCOPED_TRACE(f.name);
+        SDL_Surface* s = makeSurface(f.w, f.h, 8);
+        TestView t(s, f.x1, f.y1, f.x2, f.y2);
+        const CanvasView& v = t.view;
+        std::vector<double> cy(f.h);
+        std::vector<int> counts(f.h);
+        std::set<int> distinct;
+        long mismatches = 0;
+        for (int x = 0; x < f.w; ++x) {
+            double cx = x / v.xscale + v.view.x1;
+            for (int y = 0; y < f.h; ++y)
+                cy[y] = v.view.y2 - y / v.yscale;
+            MandelbrotKernel::columnCounts(cx, cy.data(), f.h, f.n, f.maxsquarenorm, counts.data());
+            for (int y = 0; y < f.h; ++y) {
+                int expected = MandelbrotKernel::scalarCount(cx, cy[y], f.n, f.maxsquarenorm);
+                distinct.insert(expected);
+                if (counts[y] != expected && mismatches++ < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << ": " << counts[y] << " instead of "
+                                  << expected;
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_GE(distinct.size(), f.mindistinct);
+        SDL_FreeSurface(s);
+    }
+}
+
+// Fewer points than a group, and groups after the first, at their offsets in the arrays.
+TEST_P(KernelPaths, ShortAndLongRunsOfPoints)
+{
+    const double cy[] = {0, 1, -1, 0.5, 0.25, 1.75, -0.125, 0, 2, 0.75, -0.5, 0.1, 3};
+    for (int count = 0; count <= 13; ++count) {
+        SCOPED_TRACE(count);
+        int counts[14];
+        for (int& c : counts)
+            c = -7;
+        MandelbrotKernel::columnCounts(-0.75, cy, count, 500, 4.0, counts);
+        for (int j = 0; j < count; ++j)
+            EXPECT_EQ(counts[j], MandelbrotKernel::scalarCount(-0.75, cy[j], 500, 4.0)) << j;
+        for (int j = count; j < 14; ++j)
+            EXPECT_EQ(counts[j], -7) << "written beyond the run at " << j;
+    }
+}
+
+// Counts worked out by hand, at every lane of a group: the other lanes hold points 10 units
+// up the column, which escape at once.
+TEST_P(KernelPaths, HandCountedPointsInEveryLane)
+{
+    const struct {
+        const char* name;
+        double cx, cy, maxsquarenorm;
+        int n, count;
+    } cases[] = {
+        {"origin never escapes", 0, 0, 1000.0, 256, 256},
+        {"(1, 0): 2, 5, 26 stay, 677 escapes", 1, 0, 1000.0, 256, 3},
+        {"a norm equal to the threshold stays", 1, 0, 676.0, 256, 3},
+        {"(1, 0) under 4", 1, 0, 4.0, 256, 1},
+        {"(1, 0) under 1 escapes at once", 1, 0, 1.0, 256, 0},
+        {"(1, 0) stops at n", 1, 0, 1000.0, 2, 2},
+        {"(-2, 0) stays at 2", -2, 0, 1000.0, 256, 256},
+        {"NaN iterates never escape", 1e200, 1e200, 1000.0, 256, 256},
+        {"an infinite norm escapes", 1e200, 0, 1000.0, 256, 0},
+        {"a NaN threshold lets nothing escape", 1, 0, NAN, 300, 300},
+        {"no iterate when n is 0", 1, 0, 1000.0, 0, 0},
+        {"no iterate when n is negative", 0, 0, 1000.0, -3, 0},
+    };
+    for (const auto& c : cases) {
+        for (int lane = 0; lane < MandelbrotKernel::maxgroup; ++lane) {
+            SCOPED_TRACE(testing::Message() << c.name << ", lane " << lane);
+            double cy[MandelbrotKernel::maxgroup];
+            int counts[MandelbrotKernel::maxgroup];
+            for (int j = 0; j < MandelbrotKernel::maxgroup; ++j)
+                cy[j] = j == lane ? c.cy : c.cy + 10;
+            MandelbrotKernel::columnCounts(c.cx, cy, MandelbrotKernel::maxgroup, c.n, c.maxsquarenorm,
+                                           counts);
+            EXPECT_EQ(counts[lane], c.count);
+            EXPECT_EQ(MandelbrotKernel::scalarCount(c.cx, c.cy, c.n, c.maxsquarenorm), c.count);
+        }
+    }
+}
+
+// With the threshold set to a point's own first squared modulus, rounded after each
+// operation, that iterate stays (equal is not greater) and the point counts at least 1. A
+// fused multiply-add rounds the sum once and lands above it for many of these points.
+TEST_P(KernelPaths, ThresholdEqualToTheFirstNormStays)
+{
+    long escaped = 0;
+    for (int x = 0; x < 37; ++x)
+        for (int y = 0; y < 29; ++y) {
+            double cx = -2.25 + x * 0.0946, cy = -1.75 + y * 0.1207;
+            double zr = cx * cx - cy * cy + cx, zi = 2 * cx * cy + cy;
+            double rr = zr * zr, ii = zi * zi;
+            double norm = rr + ii;
+            int count;
+            MandelbrotKernel::columnCounts(cx, &cy, 1, 1, norm, &count);
+            escaped += count != 1;
+        }
+    EXPECT_EQ(escaped, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(, KernelPaths,
+                         testing::Values(PathParam{"Scalar", MandelbrotKernel::Scalar},
+                                         PathParam{"Sse2", MandelbrotKernel::Sse2},
+                                         PathParam{"Avx2", MandelbrotKernel::Avx2}),
+                         [](const testing::TestParamInfo<PathParam>& p) { return p.param.name; });
