@@ -1,7 +1,10 @@
-// The Sierpinski renderer.
+// The Sierpinski renderer: white triangles with black holes, subdivided depth-first.
 #include "pictures/Sierpinski.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/Plot.h"
+
+#include <cmath>
 
 Sierpinski::Sierpinski() { resetParameters(); }
 
@@ -19,6 +22,31 @@ void Sierpinski::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    level = 0;
+    drawTriangle(view, 0.0, 0.0);
 }
 
-void Sierpinski::drawTriangle(CanvasView&, double, double) {}
+void Sierpinski::drawTriangle(CanvasView& target, double x, double y)
+{
+    if (level > order)
+        return;
+    ++level;
+    double s = 1.0 / pow(2.0, level);
+    double h = s * 1.7320508075688772;
+
+    // The hole and every sub-triangle lie inside the triangle, so its bounding box bounds the
+    // subtree; the padding covers the rounding of the centres on the way down.
+    double pad = 1e-12 * (std::fabs(x) + std::fabs(y) + s);
+    Plot plot(target);
+    if (plot.outside(x - s - pad, y - h / 2 - pad, x + s + pad, y + h / 2 + pad)) {
+        --level;
+        return;
+    }
+
+    plot.trigon(x - s, y - h / 2, x + s, y - h / 2, x, y + h / 2, 0xFFFFFFFFu);
+    plot.trigon(x - s / 2, y, x + s / 2, y, x, y - h / 2, 0x000000FFu);
+    drawTriangle(target, x, y + h / 4);
+    drawTriangle(target, x - s / 2, y - h / 4);
+    drawTriangle(target, x + s / 2, y - h / 4);
+    --level;
+}
