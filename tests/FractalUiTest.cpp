@@ -1,0 +1,517 @@
+// The control window: its widget tree, the callbacks behind every widget, and the keyboard focus
+// that a drawing must not take away from a field being typed into.
+#include "ui/FractalUi.h"
+#include "TestSurfaces.h"
+
+#include <FL/Fl_Input_.H>
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+namespace {
+
+const Uint32 marker = 0x123456;  // a surface pixel that no drawing leaves behind
+
+// One FractalUi per test on a small canvas, so each drawing takes a moment only. The window
+// tree goes with the test, so that no focus or pointer outlives it.
+class FractalUiTest : public testing::Test {
+protected:
+    FractalUi ui;
+
+    FractalUiTest()
+    {
+        ui.setVideoMode(160, 120);
+        ui.updateScale();
+    }
+    ~FractalUiTest() override
+    {
+        delete ui.controlwindow;
+        Picture::pump = Picture::realPump;
+        drain();
+    }
+    static void drain()
+    {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) > 0) {
+        }
+    }
+    // Marks the canvas, so that a later drawing shows by the marker being gone.
+    void mark() { SDL_FillRect(ui.surface, NULL, marker); }
+    bool redrawn() { return pixelAt(ui.surface, 0, 0) != marker; }
+
+    Picture* pictures(int i)
+    {
+        Picture* all[] = {&ui.mandelbrot, &ui.feigenbaum, &ui.mira,
+                          &ui.hfractal, &ui.pythagorastree, &ui.sierpinski};
+        return all[i];
+    }
+    // Types into a value input the way its text field hands the text over: the toolkit's own
+    // parsing (whole numbers for whole steps), then the input's callback.
+    static void type(Fl_Value_Input* input, const char* text)
+    {
+        input->input.value(text);
+        input->input.do_callback();
+    }
+    // Needs a display; without one, FLTK would end the process.
+    void show()
+    {
+        ui.controlwindow->show();
+        for (int i = 0; i < 5; ++i)
+            Fl::check();
+    }
+};
+
+bool sameLabel(const char* a, const char* b)
+{
+    return a == b || (a && b && strcmp(a, b) == 0);
+}
+
+void collect(Fl_Widget* w, std::vector<Fl_Widget*>& tree)
+{
+    tree.push_back(w);
+    Fl_Group* g = w->as_group();
+    // A value input keeps its text field outside the group tree; only real groups have children.
+    if (g && !dynamic_cast<Fl_Value_Input*>(w))
+        for (int i = 0; i < g->children(); ++i)
+            collect(g->child(i), tree);
+}
+
+#define CB(name) ((Fl_Callback*)FractalUi::name)
+
+TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
+{
+    struct Row {
+        int parent;  // row number, 0 for none
+        const std::type_info& type;
+        int x, y, w, h;
+        const char* label;
+        long data;  // user data of tab bars and pages; -1 not looked at
+        bool visible;
+        Fl_Callback* callback;  // 0 not looked at
+    };
+    const Row rows[] = {
+        {0, typeid(Fl_Window), -1, -1, 385, 235, "Fractal Control", -1, false, CB(cb_controlwindow)},
+        {1, typeid(Fl_Tabs), 5, 5, 375, 190, 0, 0, true, CB(cb_tabs)},
+        {2, typeid(Fl_Group), 5, 30, 375, 130, "Mandelbrot", 1, true, 0},
+        {3, typeid(Fl_Choice), 175, 50, 190, 25, "Color Scheme", -1, true, CB(cb_schemechoice)},
+        {3, typeid(Fl_Value_Input), 175, 85, 190, 25, "Color Gradient Length", -1, true, CB(cb_gradientinput)},
+        {3, typeid(Fl_Value_Input), 175, 120, 190, 25, "Max Square Norm", -1, true, CB(cb_norminput)},
+        {2, typeid(Fl_Group), 5, 30, 235, 100, "Feigenbaum", 2, false, 0},
+        {2, typeid(Fl_Group), 5, 32, 255, 163, "Mira", 3, false, 0},
+        {8, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_ainput)},
+        {8, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_binput)},
+        {8, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_iterationsinput)},
+        {8, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_offsetinput)},
+        {2, typeid(Fl_Group), 5, 30, 370, 89, "Simpler Fractals", 4, false, 0},
+        {13, typeid(Fl_Tabs), 10, 35, 360, 79, 0, 1, true, CB(cb_subtabs)},
+        {14, typeid(Fl_Group), 10, 60, 265, 54, "H-Fractal", 4, false, 0},
+        {15, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_hfractalinput)},
+        {14, typeid(Fl_Group), 10, 60, 265, 54, "Pythagoras-Tree", 5, false, 0},
+        {17, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_pythagorasinput)},
+        {14, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
+        {19, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_sierpinskiinput)},
+        {1, typeid(Fl_Button), 140, 200, 80, 25, "Save PNG", -1, true, CB(cb_savebutton)},
+        {1, typeid(Fl_Value_Input), 48, 200, 69, 25, "Width", -1, true, CB(cb_widthinput)},
+        {1, typeid(Fl_Button), 315, 200, 65, 25, "Redraw", -1, true, CB(cb_redrawbutton)},
+    };
+    std::vector<Fl_Widget*> tree;
+    collect(ui.controlwindow, tree);
+    ASSERT_EQ(tree.size(), sizeof rows / sizeof rows[0]);
+    for (size_t i = 0; i < tree.size(); ++i) {
+        const Row& r = rows[i];
+        Fl_Widget* w = tree[i];
+        SCOPED_TRACE("row " + std::to_string(i + 1));
+        EXPECT_EQ(w->parent(), r.parent ? tree[r.parent - 1] : nullptr);
+        EXPECT_TRUE(typeid(*w) == r.type) << typeid(*w).name();
+        if (r.x >= 0) {
+            EXPECT_EQ(w->x(), r.x);
+            EXPECT_EQ(w->y(), r.y);
+        }
+        EXPECT_EQ(w->w(), r.w);
+        EXPECT_EQ(w->h(), r.h);
+        EXPECT_TRUE(sameLabel(w->label(), r.label)) << (w->label() ? w->label() : "(none)");
+        if (r.data >= 0) {
+            EXPECT_EQ(w->argument(), r.data);
+        }
+        EXPECT_EQ(w->visible() != 0, r.visible);
+        if (r.callback) {
+            EXPECT_EQ(w->callback(), r.callback);
+        }
+    }
+
+    Fl_Widget* members[] = {ui.controlwindow, ui.tabs, ui.schemechoice, ui.gradientinput,
+                            ui.norminput, ui.ainput, ui.binput, ui.iterationsinput,
+                            ui.offsetinput, ui.subtabs, ui.hfractalinput, ui.pythagorasinput,
+                            ui.sierpinskiinput, ui.savebutton, ui.widthinput};
+    const int memberrows[] = {1, 2, 4, 5, 6, 9, 10, 11, 12, 14, 16, 18, 20, 21, 22};
+    for (int i = 0; i < 15; ++i)
+        EXPECT_EQ(members[i], tree[memberrows[i] - 1]) << "member " << i;
+
+    // Groups and the child the toolkit stretches; a group without a link stretches itself.
+    const int links[][2] = {{1, 2}, {2, 7}, {3, 3}, {7, 7}, {8, 11}, {13, 13},
+                            {14, 15}, {15, 16}, {17, 18}, {19, 20}};
+    for (const auto& link : links)
+        EXPECT_EQ(tree[link[0] - 1]->as_group()->resizable(), tree[link[1] - 1])
+            << "row " << link[0];
+
+    EXPECT_EQ(ui.controlwindow->user_data(), &ui);
+    EXPECT_EQ(ui.controlwindow->labelsize(), 12);
+    EXPECT_EQ(ui.tabs->labelsize(), 12);
+    EXPECT_EQ(ui.tabs->when(), FL_WHEN_CHANGED);
+    EXPECT_EQ(ui.subtabs->when(), FL_WHEN_CHANGED);
+    EXPECT_EQ(ui.schemechoice->when(), FL_WHEN_CHANGED);
+    EXPECT_EQ(ui.schemechoice->down_box(), FL_BORDER_BOX);
+    EXPECT_STREQ(ui.ainput->tooltip(), "Parameter a of the Mira fractal");
+    EXPECT_STREQ(ui.binput->tooltip(), "Parameter b of the Mira fractal");
+    EXPECT_STREQ(ui.iterationsinput->tooltip(), "Number of points to draw");
+    EXPECT_STREQ(ui.offsetinput->tooltip(),
+                 "Start drawing points after this number of iterations");
+    // The first visible page counts as selected.
+    EXPECT_EQ(ui.tabs->value(), tree[2]);
+    EXPECT_EQ(ui.subtabs->value(), tree[18]);
+}
+
+TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
+{
+    struct Input {
+        Fl_Value_Input* input;
+        double minimum, maximum, step;
+        int when;
+        double value;
+    };
+    const Input inputs[] = {
+        {ui.gradientinput, 16, 16777216, 8, FL_WHEN_RELEASE, 256},
+        {ui.norminput, 0, 1, 0, FL_WHEN_RELEASE, 1000},
+        {ui.ainput, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.7},
+        {ui.binput, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.998},
+        {ui.iterationsinput, 0, 2147483647, 100, FL_WHEN_CHANGED, 1000000},
+        {ui.offsetinput, 0, 2147483647, 100, FL_WHEN_CHANGED, 100},
+        {ui.hfractalinput, -1000, 20, 0, FL_WHEN_RELEASE, 10},
+        {ui.pythagorasinput, -1000, 18, 0, FL_WHEN_RELEASE, 10},
+        {ui.sierpinskiinput, -1000, 12, 0, FL_WHEN_RELEASE, 5},
+        {ui.widthinput, 256, 16383, 32, FL_WHEN_RELEASE, 800},
+    };
+    for (const Input& i : inputs) {
+        SCOPED_TRACE(i.input->label());
+        EXPECT_EQ(i.input->minimum(), i.minimum);
+        EXPECT_EQ(i.input->maximum(), i.maximum);
+        EXPECT_EQ(i.input->step(), i.step);
+        EXPECT_EQ(i.input->when(), i.when);
+        EXPECT_EQ(i.input->value(), i.value);
+    }
+
+    const char* names[] = {"White Gradient", "Red Gradient", "Green Gradient",
+                           "Blue Gradient", "Cyan Gradient", "Modulo1 Gradient",
+                           "Modulo2 Gradient", "Test Gradient"};
+    ASSERT_EQ(ui.schemechoice->size(), 9);  // eight entries and the end of the menu
+    for (int i = 0; i < 8; ++i)
+        EXPECT_STREQ(ui.schemechoice->text(i), names[i]);
+    EXPECT_EQ(ui.schemechoice->menu()[8].text, nullptr);
+    EXPECT_EQ(ui.schemechoice->value(), 0);
+
+    EXPECT_EQ(ui.ui, &ui);
+    EXPECT_FALSE(ui.controlwindow->shown());
+    EXPECT_FALSE(ui.controlwindow->visible());
+}
+
+TEST_F(FractalUiTest, TabNumberPicksThePicture)
+{
+    struct Case {
+        bool inner;
+        int page;
+        int before, after;  // index into pictures()
+        const char* out;
+    };
+    const Case cases[] = {
+        {false, 0, 1, 0, ""},
+        {false, 1, 0, 1, ""},
+        {false, 2, 0, 2, "a = 0.7000; b = 0.99800\n"},
+        {false, 3, 1, 1, "Unknown tab number: 4\n"},
+        {false, 3, 5, 5, "Unknown tab number: 4\n"},
+        {true, 0, 0, 3, ""},
+        {true, 1, 0, 4, ""},
+        {true, 2, 0, 5, ""},
+    };
+    for (const Case& c : cases) {
+        Fl_Tabs* bar = c.inner ? ui.subtabs : ui.tabs;
+        SCOPED_TRACE(bar->child(c.page)->label());
+        ui.setPicture(*pictures(c.before));
+        ui.zoomIn(10, 10, 50, 40);
+        mark();
+        bar->value(bar->child(c.page));
+        testing::internal::CaptureStdout();
+        bar->do_callback();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(ui.picture, pictures(c.after));
+        EXPECT_TRUE(redrawn());
+        // Back at the default view, however far it was zoomed.
+        ViewRect d = ui.picture->defaultView();
+        EXPECT_LE(ui.view.x1, d.x1);
+        EXPECT_GE(ui.view.x2, d.x2);
+        EXPECT_DOUBLE_EQ(ui.view.y1, d.y1);
+        EXPECT_DOUBLE_EQ(ui.view.y2, d.y2);
+    }
+}
+
+TEST_F(FractalUiTest, EachInputStoresItsMemberAndRedraws)
+{
+    struct Case {
+        Fl_Value_Input* input;
+        const char* typed;
+        double stored;  // the member afterwards, and what the input shows
+        double shown;
+    };
+    const Case cases[] = {
+        {ui.gradientinput, "512", 512, 512},
+        {ui.gradientinput, "1000.9", 1000, 1000},
+        {ui.gradientinput, "3", 16, 16},
+        {ui.gradientinput, "99999999999", 16777216, 16777216},
+        {ui.norminput, "4.25", 4.25, 4.25},
+        {ui.norminput, "-1e300", -1e300, -1e300},
+        {ui.ainput, "0.123456", 0.123456, 0.123456},
+        {ui.binput, "-1.00000001", -1.00000001, -1.00000001},
+        {ui.iterationsinput, "2000", 2000, 2000},
+        {ui.iterationsinput, "99999999999", 2147483647, 2147483647},
+        {ui.iterationsinput, "-5", 0, 0},
+        {ui.offsetinput, "250", 250, 250},
+        {ui.offsetinput, "-99999999999", 0, 0},
+        {ui.hfractalinput, "7.9", 7, 7},
+        {ui.hfractalinput, "-7.9", -7, -7},
+        {ui.hfractalinput, "1e12", 20, 20},
+        {ui.hfractalinput, "-1e12", -1000, -1000},
+        {ui.hfractalinput, "inf", 20, 20},
+        {ui.pythagorasinput, "7.9", 7, 7},
+        {ui.pythagorasinput, "-7.9", -7, -7},
+        {ui.pythagorasinput, "1e12", 18, 18},
+        {ui.sierpinskiinput, "7.9", 7, 7},
+        {ui.sierpinskiinput, "-7.9", -7, -7},
+        {ui.sierpinskiinput, "1e12", 12, 12},
+    };
+    // A picture that none of them edits, so that no extreme value makes a drawing slow.
+    ui.setPicture(ui.feigenbaum);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input->label()) + " " + c.typed);
+        mark();
+        type(c.input, c.typed);
+        double stored = c.input == ui.gradientinput     ? ui.mandelbrot.gradientlength
+                        : c.input == ui.norminput       ? ui.mandelbrot.maxsquarenorm
+                        : c.input == ui.ainput          ? ui.mira.a
+                        : c.input == ui.binput          ? ui.mira.b
+                        : c.input == ui.iterationsinput ? ui.mira.iterations
+                        : c.input == ui.offsetinput     ? ui.mira.drawoffset
+                        : c.input == ui.hfractalinput   ? ui.hfractal.order
+                        : c.input == ui.pythagorasinput ? ui.pythagorastree.order
+                                                        : ui.sierpinski.order;
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(c.input->value(), c.shown);
+        EXPECT_TRUE(redrawn());
+    }
+    // Every input edits its own picture only; the one on show stays current.
+    EXPECT_EQ(ui.picture, &ui.feigenbaum);
+}
+
+// Text that is no number would make an int of nothing; what was stored stays, and shows.
+TEST_F(FractalUiTest, NotANumberKeepsTheOrder)
+{
+    type(ui.hfractalinput, "12");
+    type(ui.hfractalinput, "nan");
+    EXPECT_EQ(ui.hfractal.order, 12);
+    EXPECT_EQ(ui.hfractalinput->value(), 12);
+}
+
+TEST_F(FractalUiTest, SchemeChoiceSelectsTheRow)
+{
+    for (int i = 7; i >= 0; --i) {
+        mark();
+        ui.schemechoice->value(i);
+        ui.schemechoice->do_callback();
+        EXPECT_EQ(ui.mandelbrot.colormaker, &ui.mandelbrot.colormakers[i]);
+        EXPECT_TRUE(redrawn());
+    }
+}
+
+TEST_F(FractalUiTest, SchemeIndexPastTheTableFailsTheAssertion)
+{
+    Fl_Choice longer(0, 0, 100, 25);
+    const char* names[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+    for (const char* n : names)
+        longer.add(n);
+    longer.value(8);
+    EXPECT_DEATH(ui.cb_schemechoice_i(&longer, 0),
+                 "FractalUi.h:91: .*Assertion `choice->value\\(\\) < "
+                 "\\(int\\)mandelbrot.numcolormakers' failed");
+}
+
+TEST_F(FractalUiTest, TabSwitchKeepsParametersButNotTheZoom)
+{
+    ui.schemechoice->value(3);
+    ui.schemechoice->do_callback();
+    type(ui.gradientinput, "512");
+    type(ui.norminput, "4");
+    ui.zoomIn(10, 10, 50, 40);
+    ASSERT_GT(ui.xscale, 100.0);
+
+    ui.tabs->value(ui.tabs->child(1));
+    ui.tabs->do_callback();
+    ui.tabs->value(ui.tabs->child(0));
+    ui.tabs->do_callback();
+
+    // The default view (-2.25, -1.75, 1.25, 1.75) widened to 4:3 about x = -0.5.
+    EXPECT_EQ(ui.picture, &ui.mandelbrot);
+    EXPECT_DOUBLE_EQ(ui.view.x1, -2.8333333333333335);
+    EXPECT_DOUBLE_EQ(ui.view.x2, 1.8333333333333333);
+    EXPECT_DOUBLE_EQ(ui.view.y1, -1.75);
+    EXPECT_DOUBLE_EQ(ui.view.y2, 1.75);
+    EXPECT_DOUBLE_EQ(ui.xscale, 160 / (14.0 / 3));
+    EXPECT_EQ(ui.mandelbrot.colormaker, &ui.mandelbrot.colormakers[3]);
+    EXPECT_EQ(ui.mandelbrot.gradientlength, 512);
+    EXPECT_EQ(ui.mandelbrot.maxsquarenorm, 4.0);
+}
+
+TEST_F(FractalUiTest, RedrawButtonKeepsTheZoom)
+{
+    ui.zoomIn(10, 10, 50, 40);
+    ViewRect zoomed = ui.view;
+    double scale = ui.xscale;
+    mark();
+    Fl_Widget* redrawbutton = ui.controlwindow->child(3);
+    ASSERT_STREQ(redrawbutton->label(), "Redraw");
+    redrawbutton->do_callback();
+    EXPECT_TRUE(redrawn());
+    EXPECT_EQ(ui.view.x1, zoomed.x1);
+    EXPECT_EQ(ui.view.y1, zoomed.y1);
+    EXPECT_EQ(ui.view.x2, zoomed.x2);
+    EXPECT_EQ(ui.view.y2, zoomed.y2);
+    EXPECT_EQ(ui.xscale, scale);
+}
+
+TEST_F(FractalUiTest, WidthStaysExportable)
+{
+    struct Case {
+        const char* typed;
+        double shown;
+    };
+    const Case cases[] = {{"1000", 1000}, {"100", 256}, {"-3", 256}, {"20000", 16383},
+                          {"99999999999", 16383}, {"16383", 16383}};
+    for (const Case& c : cases) {
+        type(ui.widthinput, c.typed);
+        EXPECT_EQ(ui.widthinput->value(), c.shown) << c.typed;
+    }
+}
+
+TEST_F(FractalUiTest, ClosingTheWindowEndsTheProgram)
+{
+    EXPECT_EXIT(ui.controlwindow->do_callback(), testing::ExitedWithCode(0), "");
+}
+
+// Records, at every pump of a drawing, whether the control window took input.
+FractalUi* observed;
+std::vector<bool> activity;
+bool recordingPump()
+{
+    activity.push_back(observed->controlwindow->active() != 0);
+    return Picture::realPump();
+}
+
+TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
+{
+    observed = &ui;
+    Picture::pump = recordingPump;
+    for (bool interrupted : {false, true}) {
+        SCOPED_TRACE(interrupted ? "interrupted" : "complete");
+        drain();
+        activity.clear();
+        if (interrupted) {
+            SDL_Event key = {};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.sym = SDLK_a;
+            ASSERT_EQ(SDL_PushEvent(&key), 0);
+        }
+        ui.redraw();
+        ASSERT_FALSE(activity.empty());
+        for (bool active : activity)
+            EXPECT_FALSE(active);
+        EXPECT_TRUE(ui.controlwindow->active());
+        SDL_Event back;
+        EXPECT_EQ(SDL_PollEvent(&back) > 0 && back.type == SDL_KEYDOWN, interrupted);
+    }
+}
+
+class FractalUiFocus : public FractalUiTest {
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY"))
+            GTEST_SKIP() << "needs an X display";
+        show();
+    }
+    // One key as the X event loop hands it to the toolkit.
+    void press(char c)
+    {
+        static char text[2];
+        text[0] = c;
+        Fl::e_keysym = (unsigned char)c;
+        Fl::e_text = text;
+        Fl::e_length = 1;
+        Fl::e_state = 0;
+        Fl::handle(FL_KEYBOARD, ui.controlwindow);
+    }
+};
+
+TEST_F(FractalUiFocus, CursorSurvivesARedraw)
+{
+    ui.tabs->value(ui.tabs->child(2));
+    Fl_Input& field = ui.ainput->input;
+    ASSERT_TRUE(field.take_focus());
+    field.position(1, 4);
+    ui.redraw();
+    EXPECT_EQ(Fl::focus(), &field);
+    EXPECT_EQ(field.position(), 1);
+    EXPECT_EQ(field.mark(), 4);
+}
+
+// Every keystroke redraws the Mira attractor; each must land where the previous one left off.
+TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
+{
+    struct Case {
+        Fl_Value_Input* input;
+        const char* keys;
+        const char* lastline;
+    };
+    const Case cases[] = {
+        {ui.ainput, "0.75", "a = 0.7500; b = 0.99800\n"},
+        {ui.binput, "0.9", "a = 0.7500; b = 0.90000\n"},
+        {ui.iterationsinput, "2000", "a = 0.7500; b = 0.90000\n"},
+        {ui.offsetinput, "1500", "a = 0.7500; b = 0.90000\n"},
+    };
+    ui.tabs->value(ui.tabs->child(2));
+    testing::internal::CaptureStdout();
+    ui.setPicture(ui.mira);
+    testing::internal::GetCapturedStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input->label());
+        Fl_Input& field = c.input->input;
+        ASSERT_TRUE(field.take_focus());
+        field.position(0, field.size());  // all selected, so the keys replace it
+        testing::internal::CaptureStdout();
+        for (const char* k = c.keys; *k; ++k)
+            press(*k);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_STREQ(field.value(), c.keys);
+        EXPECT_EQ(c.input->value(), atof(c.keys));
+        EXPECT_EQ(Fl::focus(), &field);
+        EXPECT_EQ(field.position(), (int)strlen(c.keys));
+        ASSERT_GE(out.size(), strlen(c.lastline));
+        EXPECT_EQ(out.substr(out.size() - strlen(c.lastline)), c.lastline);
+    }
+    EXPECT_EQ(ui.mira.a, 0.75);
+    EXPECT_EQ(ui.mira.b, 0.9);
+    EXPECT_EQ(ui.mira.iterations, 2000);
+    EXPECT_EQ(ui.mira.drawoffset, 1500);
+}
+
+}  // namespace
