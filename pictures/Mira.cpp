@@ -2,6 +2,25 @@
 #include "pictures/Mira.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/Plot.h"
+
+#include <stdio.h>
+
+namespace {
+// The map function F of the attractor, in this order of operations: the picture depends on
+// the roundings of every term.
+double mapF(double a, double t)
+{
+    return a * t + (1 - a) * 2 * t * t / (t * t + 1);
+}
+
+// Opaque packed colour (0xRRGGBBAA) of the points of pass i; it changes every 100 passes.
+Uint32 passColor(int i)
+{
+    Uint32 q = (Uint32)(i / 100);
+    return (((3 * q) % 256) << 24) | (((2 * q) % 256) << 16) | (((7 * q) % 256) << 8) | 0xFF;
+}
+}
 
 Mira::Mira() { resetParameters(); }
 
@@ -23,6 +42,25 @@ void Mira::resetParameters()
 
 void Mira::draw(CanvasView& view)
 {
+    Picture::startDrawing();
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+
+    Plot plot(view);
+    double x = 0.0, y = -20.1;
+    double f = mapF(a, x);  // always F of the current x
+    for (int i = 0; i < iterations; ++i) {
+        if (i > drawoffset)
+            plot.pixel(x, y, passColor(i));
+        // F sees the new x, and b weighs the old x, both rounded to single precision; the
+        // stored x keeps its double value.
+        double xo = (float)x;
+        x = y + f;
+        double xn = (float)x;
+        f = mapF(a, xn);
+        y = f - b * xo;
+        if (Picture::checkInterrupt())
+            return;
+    }
+    printf("a = %.4f; b = %.5f\n", a, b);
 }
