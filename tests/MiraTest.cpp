@@ -1,0 +1,352 @@
+// Tests of the Mira attractor: the orbit's states and colours read back from plotted pixels,
+// the passes that plot, the summary line, and interruption through the event pump.
+#include "pictures/Mira.h"
+
+#include "TestSurfaces.h"
+#include "canvas/Plot.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+#include <string>
+
+namespace {
+
+long checks = 0;
+
+bool countingPump()
+{
+    ++checks;
+    return false;
+}
+
+// Swaps the event pump for a counter, so the drawings run without the toolkit and every check
+// is seen; restores the real pump afterwards.
+class MiraTest : public testing::Test {
+protected:
+    bool (*savedpump)();
+    long savedinterval;
+    Mira mira;
+
+    void SetUp() override
+    {
+        savedpump = Picture::pump;
+        savedinterval = Picture::pumpinterval;
+        Picture::pump = countingPump;
+        Picture::pumpinterval = 0;
+        checks = 0;
+        Plot::calls.pixels = 0;
+    }
+    void TearDown() override
+    {
+        Picture::pump = savedpump;
+        Picture::pumpinterval = savedinterval;
+    }
+
+    // Draws and returns what the drawing printed.
+    std::string drawCaptured(CanvasView& v)
+    {
+        testing::internal::CaptureStdout();
+        mira.draw(v);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    // Draws state k alone.
+    void drawOnly(int k, CanvasView& v)
+    {
+        mira.iterations = k + 1;
+        mira.drawoffset = k - 1;
+        drawCaptured(v);
+    }
+};
+
+// A view over exactly the given rectangle, without the aspect fit.
+CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
+{
+    CanvasView v;
+    v.surface = s;
+    v.keepaspect = false;
+    v.setView(x1, y1, x2, y2);
+    return v;
+}
+
+// The one lit pixel of a surface, or false when there is not exactly one.
+bool onlyLit(SDL_Surface* s, int& px, int& py)
+{
+    if (litPixels(s) != 1)
+        return false;
+    Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+    for (py = 0; py < s->h; ++py)
+        for (px = 0; px < s->w; ++px)
+            if (pixelAt(s, px, py) != clear)
+                return true;
+    return false;
+}
+
+struct StateCase {
+    int index;
+    double x, y;
+    double tolerance;
+};
+
+// The first four states to the four decimals they are known to, and state 1000 computed by
+// hand with x rounded to single precision where F takes it and where b weighs it: computed all
+// in double precision, state 1000 lies 1.5e-5 away from this, far outside the tolerance.
+const StateCase stateCases[] = {
+    {0, 0.0, -20.1, 5e-5},
+    {1, -20.1, -13.4715, 5e-5},
+    {2, -26.9430, 1.7989, 5e-5},
+    {3, -16.4620, 15.9635, 5e-5},
+    {1000, -9.7346127, 3.5582385, 1e-6},
+};
+
+TEST_F(MiraTest, StatesLandWhereTheMapPutsThem)
+{
+    for (const StateCase& c : stateCases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.index);
+        // The surface shows only the square of the tolerance about the expected state. The
+        // first hundred passes plot in opaque black, which only the alpha channel tells apart.
+        SDL_Surface* s = makeSurface(100, 100, 32);
+        CanvasView v = exactView(s, c.x - c.tolerance, c.y - c.tolerance, c.x + c.tolerance, c.y + c.tolerance);
+        Plot::calls.pixels = 0;
+        drawOnly(c.index, v);
+        EXPECT_EQ(Plot::calls.pixels, 1);
+        EXPECT_EQ(litPixels(s), 1);
+        SDL_FreeSurface(s);
+    }
+}
+
+struct ColorCase {
+    int pass;
+    Uint32 rgba;  // on the 32-bit surface; the 24-bit one shows the same colour, opaque
+};
+
+// Red 3q, green 2q, blue 7q modulo 256, q = pass / 100: the last pass of a default drawing
+// has q = 9999, so (29997, 19998, 69993) mod 256 = (45, 30, 105). At q = 256 every channel
+// comes round to 0: opaque black.
+const ColorCase colorCases[] = {
+    {101, 0x030207FF},
+    {199, 0x030207FF},
+    {200, 0x06040EFF},
+    {999999, 0x2D1E69FF},
+    {25600, 0x000000FF},
+};
+
+TEST_F(MiraTest, PassColourChangesEveryHundredPasses)
+{
+    for (int bits : {32, 24}) {
+        for (const ColorCase& c : colorCases) {
+            SCOPED_TRACE(testing::Message() << "pass " << c.pass << ", " << bits << " bits");
+            SDL_Surface* s = makeSurface(400, 300, bits);
+            TestView tv(s, mira);
+            drawOnly(c.pass, tv.view);
+            EXPECT_EQ(Plot::calls.pixels, 1);
+            if (bits == 24 && c.rgba == 0x000000FF) {
+                // Opaque black cannot be told from the clear on the screen.
+                EXPECT_EQ(litPixels(s), 0);
+            } else {
+                int px, py;
+                ASSERT_TRUE(onlyLit(s, px, py));
+                EXPECT_EQ(rgbaAt(s, px, py), c.rgba);
+            }
+            SDL_FreeSurface(s);
+            Plot::calls.pixels = 0;
+        }
+    }
+}
+
+struct PassCase {
+    int iterations;
+    int drawoffset;
+    long plotted;
+};
+
+// A state is plotted when its index exceeds drawoffset; every pass checks for interruption.
+const PassCase passCases[] = {
+    {10, -1, 10},
+    {10, -100, 10},
+    {10, 0, 9},
+    {10, 8, 1},
+    {10, 9, 0},
+    {10, 1000, 0},
+    {1, -1, 1},
+    {0, -1, 0},
+    {-5, -10, 0},
+};
+
+TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryPass)
+{
+    SDL_Surface* s = makeSurface(80, 60, 24);
+    TestView tv(s, mira);
+    for (const PassCase& c : passCases) {
+        SCOPED_TRACE(testing::Message() << "iterations " << c.iterations << ", drawoffset " << c.drawoffset);
+        mira.iterations = c.iterations;
+        mira.drawoffset = c.drawoffset;
+        checks = 0;
+        Plot::calls.pixels = 0;
+        std::string out = drawCaptured(tv.view);
+        EXPECT_EQ(Plot::calls.pixels, c.plotted);
+        EXPECT_EQ(checks, c.iterations > 0 ? c.iterations : 0);
+        EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
+    }
+    SDL_FreeSurface(s);
+}
+
+TEST_F(MiraTest, SummaryShowsTheParameters)
+{
+    SDL_Surface* s = makeSurface(80, 60, 24);
+    TestView tv(s, mira);
+    mira.a = -1.5;
+    mira.b = 0.25;
+    mira.iterations = 0;
+    EXPECT_EQ(drawCaptured(tv.view), "a = -1.5000; b = 0.25000\n");
+    SDL_FreeSurface(s);
+}
+
+TEST_F(MiraTest, ClearsAndDrawsTheAttractorInsideTheDefaultView)
+{
+    SDL_Surface* s = makeSurface(200, 150, 32);
+    SDL_FillRect(s, NULL, 0xFFFFFFFF);
+    TestView tv(s, mira);
+    mira.iterations = 20000;
+    drawCaptured(tv.view);
+    // The orbit stays within about -25 to 29 across and -19 to 19 up: with 1.875 pixels per
+    // unit about (-53.33, 40) that is columns 53 to 155 and rows 39 to 111.
+    Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+    long lit = 0;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (pixelAt(s, x, y) != clear) {
+                ++lit;
+                ASSERT_TRUE(x >= 50 && x <= 158 && y >= 36 && y <= 114) << x << ", " << y;
+            }
+    EXPECT_GT(lit, 100);
+    SDL_FreeSurface(s);
+}
+
+struct PartViewCase {
+    const char* name;
+    double x1, y1, x2, y2;
+    bool someLit;
+};
+
+// Points off the surface are skipped, also those whose pixel coordinates are far beyond 16
+// bits (a view 1e-3 wide at 200 pixels has 2e5 pixels per unit) and would wrap if truncated.
+const PartViewCase partViewCases[] = {
+    {"one quadrant of the attractor", 0, 0, 30, 20, true},
+    {"far off, tiny", 100, 100, 100.001, 100.001, false},
+    {"far off, tiny, negative side", -100.001, -100.001, -100, -100, false},
+};
+
+TEST_F(MiraTest, PointsOffTheSurfaceAreSkipped)
+{
+    for (const PartViewCase& c : partViewCases) {
+        SCOPED_TRACE(c.name);
+        SDL_Surface* s = makeSurface(200, 200, 24);
+        CanvasView v = exactView(s, c.x1, c.y1, c.x2, c.y2);
+        mira.iterations = 200000;
+        drawCaptured(v);
+        long lit = litPixels(s);
+        if (c.someLit) {
+            EXPECT_GT(lit, 0);
+            EXPECT_LT(lit, Plot::calls.pixels);
+        } else {
+            EXPECT_EQ(lit, 0);
+        }
+        SDL_FreeSurface(s);
+        Plot::calls.pixels = 0;
+    }
+}
+
+// With the real pump: events pushed on the queue before the drawing starts.
+class MiraPumpTest : public MiraTest {
+protected:
+    void SetUp() override
+    {
+        MiraTest::SetUp();
+        Picture::pump = Picture::realPump;
+        // Long enough that only the start of a drawing makes its first check pump.
+        Picture::pumpinterval = 60000000;
+        SDL_Event e;
+        while (SDL_PollEvent(&e) > 0) {
+        }
+        // A pump now, so that the next one is not due by the clock.
+        Picture::checkInterrupt();
+    }
+};
+
+SDL_Event eventOf(Uint8 type)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = type;
+    if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_a;
+    } else if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = 5;
+        e.button.y = 7;
+    } else if (type == SDL_VIDEORESIZE) {
+        e.resize.w = 640;
+        e.resize.h = 480;
+    } else if (type == SDL_MOUSEMOTION) {
+        e.motion.x = 3;
+        e.motion.y = 4;
+    }
+    return e;
+}
+
+TEST_F(MiraPumpTest, InterruptingEventStopsAtTheFirstCheckAndStaysQueued)
+{
+    for (Uint8 type : {SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_QUIT, SDL_VIDEORESIZE}) {
+        SCOPED_TRACE(testing::Message() << "event type " << int(type));
+        SDL_Surface* s = makeSurface(80, 60, 24);
+        TestView tv(s, mira);
+        mira.iterations = 10;
+        mira.drawoffset = -1;
+        Plot::calls.pixels = 0;
+        SDL_Event pushed = eventOf(type);
+        ASSERT_EQ(SDL_PushEvent(&pushed), 0);
+        std::string out = drawCaptured(tv.view);
+        // Pass 0 plotted state 0, then its check stopped the drawing.
+        EXPECT_EQ(Plot::calls.pixels, 1);
+        EXPECT_EQ(out, "");
+        SDL_Event got;
+        ASSERT_EQ(SDL_PollEvent(&got), 1);
+        EXPECT_EQ(got.type, type);
+        if (type == SDL_MOUSEBUTTONDOWN) {
+            EXPECT_EQ(got.button.x, 5);
+        }
+        if (type == SDL_VIDEORESIZE) {
+            EXPECT_EQ(got.resize.w, 640);
+        }
+        EXPECT_EQ(SDL_PollEvent(&got), 0);
+        SDL_FreeSurface(s);
+        // Not due again by the clock before the next case's drawing.
+        Picture::checkInterrupt();
+    }
+}
+
+TEST_F(MiraPumpTest, OtherEventsAreConsumedAndTheDrawingCompletes)
+{
+    for (Uint8 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_KEYUP}) {
+        SCOPED_TRACE(testing::Message() << "event type " << int(type));
+        SDL_Surface* s = makeSurface(80, 60, 24);
+        TestView tv(s, mira);
+        mira.iterations = 10;
+        mira.drawoffset = -1;
+        Plot::calls.pixels = 0;
+        SDL_Event pushed = eventOf(type);
+        ASSERT_EQ(SDL_PushEvent(&pushed), 0);
+        std::string out = drawCaptured(tv.view);
+        EXPECT_EQ(Plot::calls.pixels, 10);
+        EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
+        SDL_Event got;
+        EXPECT_EQ(SDL_PollEvent(&got), 0);
+        SDL_FreeSurface(s);
+    }
+}
+
+}
