@@ -104,6 +104,8 @@ void storePixel(SDL_Surface* s, Sint16 x, Sint16 y, Uint32 value)
 void Mandelbrot::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
+    if (s == 0)
+        return;
     SDL_PixelFormat* format = s->format;
     SDL_FillRect(s, NULL, SDL_MapRGBA(format, 0, 0, 0, 0));
     Picture::startDrawing();
@@ -143,8 +145,8 @@ void Mandelbrot::draw(CanvasView& view)
             MandelbrotKernel::columnCounts(cx, cy, m, n, limit, counts);
             for (int j = 0; j < m; ++j) {
                 Uint32 p = palette[counts[j] < n ? counts[j] : 0];
-                // Neighbouring pixels mostly share a colour, and mapping one costs more than
-                // the escape loop of many pixels, so the last mapping is kept.
+                // Neighbouring pixels mostly share a colour, and one mapping costs as much as
+                // dozens of iterations, so the last mapping is kept.
                 if (p != lastpacked) {
                     lastpacked = p;
                     value = SDL_MapRGBA(format, p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
