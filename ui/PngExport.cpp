@@ -1,9 +1,249 @@
-// The export behind "Save PNG".
+// The export behind "Save PNG": size checks, the file chooser, the off-screen drawing, and a
+// temporary file that takes the chosen name only once it is complete.
 #include "ui/PngExport.h"
 
 #include "ui/FractalUi.h"
 
+#include <FL/Fl_File_Chooser.H>
+#include <FL/fl_ask.H>
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+bool (*PngExport::choosefile)(std::string& filename) = PngExport::chooseFile;
+bool (*PngExport::confirmreplace)(const char* filename) = PngExport::confirmReplace;
+void (*PngExport::alert)(const char* message) = PngExport::showAlert;
+
+namespace {
+
+// Prints the failure line on standard error and hands it to the caller; returns the result.
+int fail(std::string* message, int result, const char* filename, const std::string& reason)
+{
+    std::string line = filename ? "Couldn't save PNG file \"" + std::string(filename) + "\": "
+                                : std::string("Couldn't save a PNG file: ");
+    line += reason;
+    fprintf(stderr, "%s\n", line.c_str());
+    if (message)
+        *message = line;
+    return result;
+}
+
+const char* const noscreen = "the drawing window has no surface to take the size from";
+
+// True when a side, truncated to whole pixels, lies in 1 to maxside; false for NaN too.
+bool fitsSide(double side)
+{
+    return side >= 1 && side < PngExport::maxside + 1;
+}
+
+std::string sizeReason(double width, double height)
+{
+    char text[160];
+    snprintf(text, sizeof text,
+             "%.6g x %.6g pixels is outside the size an export can have (1 to %d pixels a side)",
+             trunc(width), trunc(height), PngExport::maxside);
+    return text;
+}
+
+std::string withError(const char* what, const char* error)
+{
+    return std::string(what) + " (" + error + ")";
+}
+
+// The interruptible pictures report an interruption only to the draw loop; the export watches
+// their pump to tell the person that the file holds a partial picture.
+bool (*drawingpump)() = 0;
+bool drawinginterrupted = false;
+
+bool watchedPump()
+{
+    bool stop = drawingpump();
+    if (stop)
+        drawinginterrupted = true;
+    return stop;
+}
+
+// Draws the canvas's picture into a new w x h RGBA surface and writes it to path.
+int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& interrupted,
+                 std::string& reason)
+{
+    SDL_Surface* s =
+        SDL_CreateRGBSurface(0, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
+    if (!s) {
+        fprintf(stderr, "Couldn't set %dx%dx24 video mode: %s\n", w, h, SDL_GetError());
+        char text[80];
+        snprintf(text, sizeof text, "no off-screen surface of %d x %d pixels could be made", w, h);
+        reason = withError(text, SDL_GetError());
+        return PngExport::nosurface;
+    }
+    fprintf(stderr, "Got SDL software surface: %dx%dx%d - %d\n", s->w, s->h,
+            s->format->BitsPerPixel, s->format->BytesPerPixel);
+
+    CanvasView view;
+    view.surface = s;
+    view.keepaspect = ((canvas.picture->flags() >> 1) & 1) != 0;
+    ViewRect v = canvas.view;
+    view.setView(v.x1, v.y1, v.x2, v.y2);
+
+    int result = PngExport::written;
+    // After a failed lock the pixels may not be there: nothing is drawn or written then.
+    if (!view.lock()) {
+        reason = "the off-screen surface could not be locked";
+        result = PngExport::nolock;
+    } else {
+        drawingpump = Picture::pump;
+        drawinginterrupted = false;
+        Picture::pump = watchedPump;
+        canvas.picture->draw(view);
+        Picture::pump = drawingpump;
+        interrupted = drawinginterrupted;
+        view.unlock();
+
+        int code = view.writePng(path);
+        if (code != 0) {
+            result = PngExport::writefailed;
+            if (code == 4)
+                reason = withError("the file could not be opened for writing", strerror(errno));
+            else if (code == 1)
+                reason = "there was not enough memory for the PNG encoder";
+            else
+                reason = "the PNG encoder failed while writing the file";
+        }
+    }
+    SDL_FreeSurface(s);
+    return result;
+}
+
+// The permissions that a file created the ordinary way would get; mkstemp's are owner-only.
+mode_t newFileMode()
+{
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// The bytes reach the disk before the name does, so a crash leaves the old file or the new
+// one; a file system without fsync (EINVAL) has nothing to flush.
+bool finishFile(int fd)
+{
+    return (fsync(fd) == 0 || errno == EINVAL) && fchmod(fd, newFileMode()) == 0;
+}
+
+}  // namespace
+
+double PngExport::exportHeight(const FractalCanvas& canvas, double width)
+{
+    double screenw = (unsigned)canvas.surface->w;
+    double screenh = (unsigned)canvas.surface->h;
+    return screenh * width / screenw;
+}
+
+int PngExport::render(FractalCanvas& canvas, double width, const char* filename,
+                      std::string* message)
+{
+    if (canvas.picture == 0)
+        return nopicture;
+    if (canvas.surface == 0)
+        return fail(message, nopicture, filename, noscreen);
+    double height = exportHeight(canvas, width);
+    // Checked on the doubles: a size too large for an int must not reach the conversion.
+    if (!fitsSide(width) || !fitsSide(height))
+        return fail(message, badsize, filename, sizeReason(width, height));
+    if (filename == 0 || *filename == 0)
+        return fail(message, badname, 0, "no file name was given");
+    struct stat st;
+    if (stat(filename, &st) == 0 && S_ISDIR(st.st_mode))
+        return fail(message, badname, filename, "that is the name of a folder");
+
+    // The picture goes to a new file beside the target, which takes the target's name only when
+    // complete: a failure on the way leaves an existing file of that name as it was.
+    std::string temp = std::string(filename) + ".tmp-XXXXXX";
+    int fd = mkstemp(&temp[0]);
+    if (fd < 0)
+        return fail(message, notempfile, filename,
+                    withError("no file can be created in its folder", strerror(errno)));
+
+    canvas.deactivateUi();
+    std::string reason;
+    bool interrupted = false;
+    int result = drawAndWrite(canvas, (int)width, (int)height, temp.c_str(), interrupted, reason);
+    if (result == written && !finishFile(fd)) {
+        result = writefailed;
+        reason = withError("the file could not be stored", strerror(errno));
+    }
+    close(fd);
+    if (result == written && rename(temp.c_str(), filename) != 0) {
+        result = notrenamed;
+        reason = withError("the finished file could not take this name", strerror(errno));
+    }
+    if (result != written)
+        unlink(temp.c_str());
+    canvas.activateUi();
+
+    if (result != written)
+        return fail(message, result, filename, reason);
+    if (interrupted)
+        fprintf(stderr, "PNG file \"%s\" holds a partial picture: its drawing was interrupted\n",
+                filename);
+    return written;
+}
+
 void PngExport::save(FractalUi& ui)
 {
-    (void)ui;
+    double width = ui.widthinput->value();
+    if (ui.picture == 0)
+        return;
+    std::string message;
+    if (ui.surface == 0) {
+        fail(&message, nopicture, 0, noscreen);
+        alert(message.c_str());
+        return;
+    }
+    double height = exportHeight(ui, width);
+    printf("PNG Resolution: %f x %f\n", width, height);
+    // Refused before the chooser opens: nobody picks a file name for nothing.
+    if (!fitsSide(width) || !fitsSide(height)) {
+        fail(&message, badsize, 0, sizeReason(width, height));
+        alert(message.c_str());
+        return;
+    }
+
+    std::string filename;
+    if (!choosefile(filename))
+        return;
+    struct stat st;
+    if (lstat(filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        !confirmreplace(filename.c_str()))
+        return;
+    if (render(ui, width, filename.c_str(), &message) != written)
+        alert(message.c_str());
+}
+
+bool PngExport::chooseFile(std::string& filename)
+{
+    Fl_File_Chooser chooser(NULL, "PNG Files (*.png)", Fl_File_Chooser::CREATE,
+                            "Select PNG Filename");
+    chooser.show();
+    // The chooser is modal: the control window takes no input meanwhile.
+    while (chooser.shown())
+        Fl::wait();
+    const char* name = chooser.value(1);
+    if (name == 0)
+        return false;
+    filename = name;
+    return true;
+}
+
+bool PngExport::confirmReplace(const char* filename)
+{
+    return fl_choice("The file \"%s\" already exists.\nReplace it?", "Cancel", "Replace", NULL,
+                     filename) == 1;
+}
+
+void PngExport::showAlert(const char* message)
+{
+    fl_alert("%s", message);
 }

@@ -3,12 +3,54 @@
 #ifndef PNGEXPORT_H
 #define PNGEXPORT_H
 
+#include <string>
+
+class FractalCanvas;
 class FractalUi;
 
 class PngExport {
 public:
-    // The whole export as the button runs it: file chooser, drawing, writing.
+    // Results of render.
+    enum {
+        written = 0,
+        nopicture,    // no current picture, or no drawing window to take the ratio from
+        badsize,      // a side outside 1 to maxside pixels
+        badname,      // no file name, or the name of a folder
+        notempfile,   // nothing can be created in the target's folder
+        nosurface,    // the off-screen surface could not be made
+        nolock,       // the off-screen surface could not be locked
+        writefailed,  // the PNG writer failed
+        notrenamed    // the finished file could not take the target's name
+    };
+
+    // SDL 1.2 keeps a row's length in bytes in 16 bits, and SDL_gfx takes 16-bit coordinates.
+    static const int maxside = 16383;  // pixels
+
+    // The whole export as the button runs it: size, file chooser, drawing, writing. A failure
+    // is reported on standard error and in an alert.
     static void save(FractalUi& ui);
+
+    // Draws the canvas's current picture over its current view into an off-screen surface of
+    // the given width and the drawing window's ratio, and writes it to filename. The file
+    // appears only when complete; an existing file of that name stays as it was on any
+    // failure. Returns one of the results above; on a failure the line printed on standard
+    // error (without its newline) goes to message when given.
+    static int render(FractalCanvas& canvas, double width, const char* filename,
+                      std::string* message = 0);
+
+    // The export height for a width: the drawing window's height times the width over the
+    // window's width. The canvas must have a surface.
+    static double exportHeight(const FractalCanvas& canvas, double width);
+
+    // The person's part of an export, swapped out by tests. choosefile runs the file chooser
+    // and gives false on cancel; confirmreplace asks before an existing file is replaced;
+    // alert shows a failure in the control window.
+    static bool (*choosefile)(std::string& filename);
+    static bool (*confirmreplace)(const char* filename);
+    static void (*alert)(const char* message);
+    static bool chooseFile(std::string& filename);
+    static bool confirmReplace(const char* filename);
+    static void showAlert(const char* message);
 };
 
 #endif

@@ -1,0 +1,702 @@
+// The PNG export: its size and report lines, what the file shows, and that no failure loses a
+// file or leaves the model changed.
+#include "ui/FractalUi.h"
+#include "ui/PngExport.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <signal.h>
+#include <png.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A fresh folder for the files of one test, removed with everything in it.
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        std::string t = testing::TempDir() + "pngexport-XXXXXX";
+        if (mkdtemp(&t[0]))
+            path = t;
+    }
+    ~Folder()
+    {
+        std::error_code e;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, e);
+        std::filesystem::remove_all(path, e);
+    }
+    std::string file(const char* name) const { return path + "/" + name; }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+std::string contents(const std::string& path)
+{
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        text.push_back((char)c);
+    fclose(f);
+    return text;
+}
+
+void writeText(const std::string& path, const char* text)
+{
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(text, f);
+    fclose(f);
+}
+
+// A PNG file read back through libpng without any transformation.
+struct Png {
+    bool ok = false;
+    unsigned width = 0, height = 0;
+    int depth = 0, colortype = -1;
+    std::vector<std::vector<unsigned char>> rows;
+
+    explicit Png(const std::string& path)
+    {
+        FILE* f = fopen(path.c_str(), "rb");
+        if (!f)
+            return;
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+        png_infop info = png_create_info_struct(png);
+        if (setjmp(png_jmpbuf(png)) == 0) {
+            png_init_io(png, f);
+            png_read_png(png, info, PNG_TRANSFORM_IDENTITY, NULL);
+            width = png_get_image_width(png, info);
+            height = png_get_image_height(png, info);
+            depth = png_get_bit_depth(png, info);
+            colortype = png_get_color_type(png, info);
+            png_bytepp r = png_get_rows(png, info);
+            size_t rowbytes = png_get_rowbytes(png, info);
+            for (unsigned y = 0; y < height; ++y)
+                rows.emplace_back(r[y], r[y] + rowbytes);
+            ok = true;
+        }
+        png_destroy_read_struct(&png, &info, NULL);
+        fclose(f);
+    }
+    // The pixel as 0xRRGGBBAA.
+    Uint32 rgba(int x, int y) const
+    {
+        const unsigned char* p = &rows[y][x * 4];
+        return ((Uint32)p[0] << 24) | ((Uint32)p[1] << 16) | ((Uint32)p[2] << 8) | p[3];
+    }
+};
+
+// Output of one call, both streams.
+struct Captured {
+    std::string out, err;
+};
+
+template <typename F>
+Captured capture(F f)
+{
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    f();
+    Captured c;
+    c.out = testing::internal::GetCapturedStdout();
+    c.err = testing::internal::GetCapturedStderr();
+    return c;
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+void drainEvents()
+{
+    SDL_Event e;
+    while (SDL_PollEvent(&e) > 0) {
+    }
+}
+
+struct ModelState {
+    ViewRect view;
+    double xscale, yscale;
+    bool keepaspect;
+    Picture* picture;
+    explicit ModelState(const FractalCanvas& c)
+        : view(c.view), xscale(c.xscale), yscale(c.yscale), keepaspect(c.keepaspect),
+          picture(c.picture)
+    {
+    }
+};
+
+void expectUnchanged(const ModelState& before, const FractalCanvas& c)
+{
+    EXPECT_EQ(c.view.x1, before.view.x1);
+    EXPECT_EQ(c.view.y1, before.view.y1);
+    EXPECT_EQ(c.view.x2, before.view.x2);
+    EXPECT_EQ(c.view.y2, before.view.y2);
+    EXPECT_EQ(c.xscale, before.xscale);
+    EXPECT_EQ(c.yscale, before.yscale);
+    EXPECT_EQ(c.keepaspect, before.keepaspect);
+    EXPECT_EQ(c.picture, before.picture);
+}
+
+// A canvas at its start-up state, its report lines kept out of the test's output.
+struct Canvas {
+    FractalCanvas* canvas;
+    Captured out;  // the report lines of the last render
+    Canvas() { capture([this] { canvas = new FractalCanvas; }); }
+    ~Canvas() { delete canvas; }
+    int render(double width, const std::string& path, std::string* message = 0)
+    {
+        int result = -1;
+        out = capture([&] { result = PngExport::render(*canvas, width, path.c_str(), message); });
+        return result;
+    }
+};
+
+}  // namespace
+
+// On a surface with alpha, what a picture leaves clear is transparent and what it draws is
+// opaque, black included. Pixels worked out from the views fitted to 800 x 600.
+TEST(PngExportRender, UndrawnPixelsAreTransparentAndDrawnOnesOpaque)
+{
+    struct Case {
+        const char* name;
+        Picture* (*pick)(FractalCanvas&);
+        int drawnx, drawny;      // a pixel the picture draws
+        int undrawnx, undrawny;  // one it leaves clear
+    } cases[] = {
+        // Column 0 is r = 2.7833..., whose orbit sits on 1 - 1/r = 0.6407: row 215.
+        {"Feigenbaum", [](FractalCanvas& c) -> Picture* { return &c.feigenbaum; }, 0, 215, 0, 500},
+        // With drawoffset 0 state 1, (-20.1, -13.4715), is plotted in opaque black.
+        {"Mira", [](FractalCanvas& c) -> Picture* { return &c.mira; }, 249, 401, 0, 0},
+        // The first segment runs along row 300 through the centre.
+        {"H-fractal", [](FractalCanvas& c) -> Picture* { return &c.hfractal; }, 400, 300, 10, 10},
+        // The trunk's base lies on row 566; its inside is empty.
+        {"Pythagoras tree", [](FractalCanvas& c) -> Picture* { return &c.pythagorastree; },
+         400, 566, 400, 500},
+        // Just below the apex, inside the topmost small triangle; outside the gasket.
+        {"Sierpinski triangle", [](FractalCanvas& c) -> Picture* { return &c.sierpinski; },
+         400, 46, 0, 0},
+    };
+    Canvas c;
+    c.canvas->mira.drawoffset = 0;
+    c.canvas->mira.iterations = 1000;
+    Folder folder;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Picture* p = k.pick(*c.canvas);
+        capture([&] { c.canvas->setPicture(*p); });
+        std::string path = folder.file("picture.png");
+        ASSERT_EQ(c.render(800, path), PngExport::written);
+        Png png(path);
+        ASSERT_TRUE(png.ok);
+        ASSERT_EQ(png.width, 800u);
+        ASSERT_EQ(png.height, 600u);
+        EXPECT_EQ(png.rgba(k.drawnx, k.drawny) & 0xFF, 0xFFu);
+        EXPECT_EQ(png.rgba(k.undrawnx, k.undrawny), 0u);
+        long drawn = 0, odd = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                Uint32 v = png.rgba(x, y);
+                if ((v & 0xFF) == 0xFF)
+                    ++drawn;
+                else if (v != 0)
+                    ++odd;
+            }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(odd, 0) << "pixels neither transparent black nor opaque";
+    }
+    // The hole of the largest triangle is drawn in opaque black, not left clear.
+    Png gasket(folder.file("picture.png"));
+    ASSERT_TRUE(gasket.ok);
+    EXPECT_EQ(gasket.rgba(400, 390), 0x000000FFu);
+    EXPECT_EQ(gasket.rgba(400, 46), 0xFFFFFFFFu);
+}
+
+// The Mandelbrot set gives every pixel a colour; the start-up picture's corner escapes after
+// one iterate and the centre, -0.5, never does.
+TEST(PngExportRender, MandelbrotIsOpaqueEverywhere)
+{
+    Canvas c;
+    Folder folder;
+    std::string path = folder.file("mandelbrot.png");
+    ASSERT_EQ(c.render(800, path), PngExport::written);
+    Png png(path);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 800u);
+    ASSERT_EQ(png.height, 600u);
+    long transparent = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if ((png.rgba(x, y) & 0xFF) != 0xFF)
+                ++transparent;
+    EXPECT_EQ(transparent, 0);
+    EXPECT_EQ(png.rgba(0, 0), 0x010101FFu);
+    EXPECT_EQ(png.rgba(400, 300), 0x000000FFu);
+}
+
+// After a zoom the file shows the zoomed region, fitted to the export's own ratio, exactly as
+// the picture draws that view on a surface of that size.
+TEST(PngExportRender, ShowsTheZoomedRegion)
+{
+    Canvas c;
+    capture([&] { c.canvas->zoomIn(100, 100, 300, 250); });
+    // The export takes keepaspect from the picture, whatever the canvas holds.
+    c.canvas->keepaspect = false;
+    ModelState before(*c.canvas);
+    Folder folder;
+    std::string path = folder.file("zoom.png");
+    ASSERT_EQ(c.render(1001, path), PngExport::written);
+    expectUnchanged(before, *c.canvas);
+
+    SDL_Surface* s = makeSurface(1001, 750, 32);
+    ASSERT_NE(s, nullptr);
+    TestView byhand(s, before.view.x1, before.view.y1, before.view.x2, before.view.y2);
+    capture([&] { c.canvas->mandelbrot.draw(byhand.view); });
+    Png png(path);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 1001u);
+    ASSERT_EQ(png.height, 750u);
+    int differing = 0;
+    for (int y = 0; y < 750; ++y)
+        if (memcmp(png.rows[y].data(), (Uint8*)s->pixels + y * s->pitch, 1001 * 4) != 0)
+            ++differing;
+    EXPECT_EQ(differing, 0) << "rows that differ from the zoomed view drawn by hand";
+    SDL_FreeSurface(s);
+}
+
+// Sides outside 1 to 16383 pixels cannot be made (16-bit pitch, 16-bit coordinates): refused
+// with a message before any surface exists, nothing written, the model untouched.
+TEST(PngExportRender, RefusesSizesItCannotMake)
+{
+    struct Case {
+        const char* name;
+        double width;
+        int screenw, screenh;
+    } cases[] = {
+        {"zero", 0, 800, 600},
+        {"negative", -5, 800, 600},
+        {"below one pixel", 0.5, 800, 600},
+        {"too wide", 16384, 800, 600},
+        {"too high on a tall window", 8192, 100, 200},  // 16384 rows
+        {"far beyond an int", 1e300, 800, 600},
+        {"not a number", NAN, 800, 600},
+    };
+    Canvas c;
+    Folder folder;
+    std::string path = folder.file("refused.png");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (c.canvas->surface->w != k.screenw || c.canvas->surface->h != k.screenh)
+            capture([&] { c.canvas->resize(k.screenw, k.screenh); });
+        ModelState before(*c.canvas);
+        std::string message;
+        EXPECT_EQ(c.render(k.width, path, &message), PngExport::badsize);
+        const Captured& out = c.out;
+        EXPECT_TRUE(has(out.err, "Couldn't save PNG file \"" + path + "\": ")) << out.err;
+        EXPECT_TRUE(has(out.err, "(1 to 16383 pixels a side)")) << out.err;
+        EXPECT_EQ(out.err, message + "\n");
+        EXPECT_FALSE(has(out.err, "Got SDL software surface")) << out.err;
+        EXPECT_TRUE(folder.entries().empty());
+        expectUnchanged(before, *c.canvas);
+    }
+}
+
+TEST(PngExportRender, LargestSizesAreMade)
+{
+    Canvas c;
+    c.canvas->sierpinski.order = 0;
+    capture([&] { c.canvas->setPicture(c.canvas->sierpinski); });
+    Folder folder;
+    std::string path = folder.file("narrow.png");
+    // 16383 x 1 on a window 16383 times wider than high, and 1 x 1 on a square one.
+    capture([&] { c.canvas->resize(16383, 1); });
+    EXPECT_EQ(c.render(16383, path), PngExport::written);
+    EXPECT_TRUE(has(c.out.err, "Got SDL software surface: 16383x1x32 - 4\n")) << c.out.err;
+    Png png(path);
+    EXPECT_EQ(png.width, 16383u);
+    EXPECT_EQ(png.height, 1u);
+    capture([&] { c.canvas->resize(100, 100); });
+    EXPECT_EQ(c.render(1.5, path), PngExport::written);
+    EXPECT_TRUE(has(c.out.err, "Got SDL software surface: 1x1x32 - 4\n")) << c.out.err;
+}
+
+// A write that cannot happen is reported with the file's name; an existing file stays as it
+// was and no temporary file is left behind.
+TEST(PngExportRender, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
+{
+    Canvas c;
+    Folder folder;
+    ModelState before(*c.canvas);
+
+    std::string missing = folder.file("missing/picture.png");
+    std::string message;
+    EXPECT_EQ(c.render(800, missing, &message), PngExport::notempfile);
+    EXPECT_EQ(message, "Couldn't save PNG file \"" + missing +
+                           "\": no file can be created in its folder (No such file or directory)");
+    EXPECT_EQ(c.out.err, message + "\n");
+    EXPECT_TRUE(folder.entries().empty());
+
+    // The encoder fails half-way: files may not grow beyond 4 KiB, far less than the picture.
+    std::string old = folder.file("picture.png");
+    writeText(old, "an older picture");
+    rlimit limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    void (*oldhandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int result = c.render(800, old, &message);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, oldhandler);
+    EXPECT_EQ(result, PngExport::writefailed);
+    EXPECT_EQ(message, "Couldn't save PNG file \"" + old +
+                           "\": the PNG encoder failed while writing the file");
+    EXPECT_TRUE(has(c.out.err, message + "\n")) << c.out.err;
+    EXPECT_EQ(contents(old), "an older picture");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"picture.png"});
+    unlink(old.c_str());
+
+    // A folder that cannot be written to; the superuser writes anyway, so it is tried only
+    // where the permission holds.
+    std::string locked = folder.file("locked");
+    ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+    old = locked + "/picture.png";
+    writeText(old, "an older picture");
+    chmod(locked.c_str(), 0555);
+    if (access(locked.c_str(), W_OK) != 0) {
+        EXPECT_EQ(c.render(800, old), PngExport::notempfile);
+        EXPECT_TRUE(has(c.out.err, "Couldn't save PNG file \"" + old + "\": ")) << c.out.err;
+        EXPECT_EQ(contents(old), "an older picture");
+        EXPECT_EQ(std::filesystem::directory_iterator(locked)->path().filename(), "picture.png");
+    }
+    chmod(locked.c_str(), 0755);
+
+    // The name of a folder is refused before anything is made.
+    EXPECT_EQ(c.render(800, locked, &message), PngExport::badname);
+    EXPECT_EQ(message, "Couldn't save PNG file \"" + locked + "\": that is the name of a folder");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"locked"});
+    expectUnchanged(before, *c.canvas);
+}
+
+// A drawing cut short by a key press still ends in a file, with a line that says so; the key
+// stays queued for the main loop.
+TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
+{
+    Canvas c;
+    drainEvents();
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    Folder folder;
+    std::string path = folder.file("partial.png");
+    EXPECT_EQ(c.render(800, path), PngExport::written);
+    EXPECT_TRUE(has(c.out.err, "PNG file \"" + path +
+                                   "\" holds a partial picture: its drawing was interrupted\n"))
+        << c.out.err;
+    Png png(path);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.rgba(0, 0), 0x010101FFu) << "the first pixel is drawn before any check";
+    EXPECT_EQ(png.rgba(799, 599), 0u) << "the last pixel is never reached";
+    SDL_Event e;
+    ASSERT_EQ(SDL_PollEvent(&e), 1);
+    EXPECT_EQ(e.type, SDL_KEYDOWN);
+    drainEvents();
+
+    // A drawing that runs to its end says nothing of the kind.
+    EXPECT_EQ(c.render(800, path), PngExport::written);
+    EXPECT_FALSE(has(c.out.err, "partial")) << c.out.err;
+}
+
+TEST(PngExportRender, NameIsUsedUnchangedAndReplacedWhole)
+{
+    Canvas c;
+    Folder folder;
+    std::string path = folder.file("no extension");
+    writeText(path, "an older picture, longer than nothing");
+    EXPECT_EQ(c.render(320, path), PngExport::written);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"no extension"});
+    Png png(path);
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 320u);
+    EXPECT_EQ(png.height, 240u);
+    // The file gets the permissions of any new file, not the owner-only ones of a temporary.
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST(PngExportRender, NothingToDrawOrMeasure)
+{
+    Canvas c;
+    Folder folder;
+    std::string path = folder.file("nothing.png");
+    c.canvas->picture = 0;
+    EXPECT_EQ(c.render(800, path), PngExport::nopicture);
+    EXPECT_EQ(c.out.err, "");
+    c.canvas->picture = &c.canvas->mandelbrot;
+    SDL_Surface* screen = c.canvas->surface;
+    c.canvas->surface = 0;
+    std::string message;
+    EXPECT_EQ(c.render(800, path, &message), PngExport::nopicture);
+    c.canvas->surface = screen;
+    EXPECT_EQ(message, "Couldn't save PNG file \"" + path +
+                           "\": the drawing window has no surface to take the size from");
+    EXPECT_EQ(c.out.err, message + "\n");
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+namespace {
+
+// The person at the control window, as the tests answer for them.
+struct Person {
+    static std::string filename;  // empty: cancels the chooser
+    static int chooserruns;
+    static int replaceasked;
+    static bool replace;
+    static std::vector<std::string> alerts;
+    static bool choose(std::string& name)
+    {
+        ++chooserruns;
+        if (filename.empty())
+            return false;
+        name = filename;
+        return true;
+    }
+    static bool confirm(const char*)
+    {
+        ++replaceasked;
+        return replace;
+    }
+    static void alert(const char* message) { alerts.push_back(message); }
+};
+std::string Person::filename;
+int Person::chooserruns;
+int Person::replaceasked;
+bool Person::replace;
+std::vector<std::string> Person::alerts;
+
+FractalUi* drawingui = 0;
+bool activewhiledrawing = true;
+bool (*realpump)() = 0;
+bool recordingPump()
+{
+    if (drawingui->controlwindow->active())
+        activewhiledrawing = true;
+    return realpump();
+}
+
+class PngExportSave : public testing::Test {
+protected:
+    FractalUi* ui;
+    Folder folder;
+    bool (*oldchoose)(std::string&);
+    bool (*oldconfirm)(const char*);
+    void (*oldalert)(const char*);
+
+    void SetUp() override
+    {
+        capture([this] { ui = new FractalUi; });
+        oldchoose = PngExport::choosefile;
+        oldconfirm = PngExport::confirmreplace;
+        oldalert = PngExport::alert;
+        PngExport::choosefile = Person::choose;
+        PngExport::confirmreplace = Person::confirm;
+        PngExport::alert = Person::alert;
+        Person::filename.clear();
+        Person::chooserruns = Person::replaceasked = 0;
+        Person::replace = false;
+        Person::alerts.clear();
+    }
+    void TearDown() override
+    {
+        PngExport::choosefile = oldchoose;
+        PngExport::confirmreplace = oldconfirm;
+        PngExport::alert = oldalert;
+        delete ui;
+    }
+    Captured save()
+    {
+        return capture([this] { PngExport::save(*ui); });
+    }
+};
+
+}  // namespace
+
+// The height follows the window's ratio unrounded; the surface truncates it.
+TEST_F(PngExportSave, ReportsResolutionAndSurface)
+{
+    struct Case {
+        double width;
+        const char* resolution;
+        const char* surfaceline;
+        unsigned w, h;
+    } cases[] = {
+        {800, "PNG Resolution: 800.000000 x 600.000000\n",
+         "Got SDL software surface: 800x600x32 - 4\n", 800, 600},
+        {1001, "PNG Resolution: 1001.000000 x 750.750000\n",
+         "Got SDL software surface: 1001x750x32 - 4\n", 1001, 750},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.width);
+        Person::filename = folder.file("size.png");
+        Person::replace = true;
+        ui->widthinput->value(k.width);
+        Captured out = save();
+        EXPECT_EQ(out.out, k.resolution);
+        EXPECT_EQ(out.err, k.surfaceline);
+        Png png(Person::filename);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.width, k.w);
+        EXPECT_EQ(png.height, k.h);
+        EXPECT_EQ(png.depth, 8);
+        EXPECT_EQ(png.colortype, PNG_COLOR_TYPE_RGB_ALPHA);
+        EXPECT_TRUE(Person::alerts.empty());
+    }
+}
+
+TEST_F(PngExportSave, CancelWritesNothing)
+{
+    ModelState before(*ui);
+    Captured out = save();
+    EXPECT_EQ(Person::chooserruns, 1);
+    EXPECT_EQ(out.out, "PNG Resolution: 800.000000 x 600.000000\n");
+    EXPECT_EQ(out.err, "");
+    EXPECT_TRUE(folder.entries().empty());
+    EXPECT_TRUE(ui->controlwindow->active());
+    expectUnchanged(before, *ui);
+}
+
+// The control window rests inactive for the whole drawing and is active again after it.
+TEST_F(PngExportSave, ControlWindowInactiveWhileDrawing)
+{
+    Person::filename = folder.file("drawn.png");
+    drawingui = ui;
+    activewhiledrawing = false;
+    realpump = Picture::pump;
+    Picture::pump = recordingPump;
+    long interval = Picture::pumpinterval;
+    Picture::pumpinterval = 0;
+    save();
+    Picture::pump = realpump;
+    Picture::pumpinterval = interval;
+    EXPECT_FALSE(activewhiledrawing);
+    EXPECT_TRUE(ui->controlwindow->active());
+    EXPECT_TRUE(Png(Person::filename).ok);
+}
+
+TEST_F(PngExportSave, AsksBeforeReplacingAnExistingFile)
+{
+    std::string path = folder.file("existing.png");
+    writeText(path, "an older picture");
+    Person::filename = path;
+
+    Person::replace = false;
+    Captured out = save();
+    EXPECT_EQ(Person::replaceasked, 1);
+    EXPECT_EQ(contents(path), "an older picture");
+    EXPECT_FALSE(has(out.err, "Got SDL software surface")) << out.err;
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"existing.png"});
+
+    Person::replace = true;
+    save();
+    EXPECT_EQ(Person::replaceasked, 2);
+    EXPECT_TRUE(Png(path).ok);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"existing.png"});
+
+    // A new name needs no question.
+    Person::filename = folder.file("new.png");
+    save();
+    EXPECT_EQ(Person::replaceasked, 2);
+    EXPECT_TRUE(Png(Person::filename).ok);
+}
+
+TEST_F(PngExportSave, RefusedSizeIsAlertedBeforeTheChooser)
+{
+    const double widths[] = {0, -5, 16384};
+    for (double width : widths) {
+        SCOPED_TRACE(width);
+        Person::alerts.clear();
+        ui->widthinput->value(width);
+        Captured out = save();
+        EXPECT_EQ(Person::chooserruns, 0);
+        ASSERT_EQ(Person::alerts.size(), 1u);
+        EXPECT_TRUE(has(Person::alerts[0], "(1 to 16383 pixels a side)")) << Person::alerts[0];
+        EXPECT_EQ(out.err, Person::alerts[0] + "\n");
+        EXPECT_TRUE(ui->controlwindow->active());
+    }
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST_F(PngExportSave, FailedWriteIsAlerted)
+{
+    Person::filename = folder.file("missing/picture.png");
+    Captured out = save();
+    ASSERT_EQ(Person::alerts.size(), 1u);
+    EXPECT_TRUE(has(Person::alerts[0], "Couldn't save PNG file \"" + Person::filename + "\": "))
+        << Person::alerts[0];
+    EXPECT_EQ(out.err, Person::alerts[0] + "\n");
+    EXPECT_TRUE(ui->controlwindow->active());
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+// Memory for the largest export is denied: the surface cannot be made, the old file stays,
+// the temporary goes, and the control window comes back.
+TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer cannot run under a memory limit";
+#endif
+    long pages = 0;
+    FILE* statm = fopen("/proc/self/statm", "r");
+    if (!statm || fscanf(statm, "%ld", &pages) != 1)
+        GTEST_SKIP() << "the process's size cannot be read";
+    fclose(statm);
+    std::string path = folder.file("kept.png");
+    writeText(path, "an older picture");
+    Person::filename = path;
+    Person::replace = true;
+    ui->widthinput->value(16383);  // 16383 x 12287 x 4 bytes: 805 MB
+
+    rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (256L << 20);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    Captured out = save();
+    setrlimit(RLIMIT_AS, &old);
+
+    EXPECT_TRUE(has(out.err, "Couldn't set 16383x12287x24 video mode: ")) << out.err;
+    ASSERT_EQ(Person::alerts.size(), 1u);
+    EXPECT_TRUE(has(Person::alerts[0], "Couldn't save PNG file \"" + path +
+                                            "\": no off-screen surface of 16383 x 12287 pixels"))
+        << Person::alerts[0];
+    EXPECT_TRUE(has(out.err, Person::alerts[0] + "\n"));
+    EXPECT_EQ(contents(path), "an older picture");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
+    EXPECT_TRUE(ui->controlwindow->active());
+}
