@@ -14,10 +14,9 @@ Uint32 levelColor(int level)
     return (((19 * k) % 256) << 24) | (((7 * k) % 256) << 16) | (((23 * k) % 256) << 8) | 255u;
 }
 
-// How far the subtree below a segment of half-length d, centred on (x, y), can reach from that
-// centre. Its segments alternate between the two directions and shrink by r = 1/sqrt(2) each:
-// along the segment d (1 + r^2 + r^4 + ...) = 2d, across it d r (1 + r^2 + ...) = sqrt(2) d.
-// 2.1 d covers both; the second term covers the rounding of the positions on the way down.
+// Reach of the subtree under a segment of half-length d from its centre (x, y): along it
+// d (1 + r^2 + r^4 + ...) = 2d, across it d r (1 + r^2 + ...) = sqrt(2) d, with r = 1/sqrt(2);
+// the second term covers the rounding of the positions on the way down.
 double subtreeReach(double x, double y, double d)
 {
     return 2.1 * d + 1e-12 * (std::fabs(x) + std::fabs(y) + d);
@@ -38,9 +37,9 @@ void HFractal::resetParameters() { order = 10; }
 
 void HFractal::draw(CanvasView& view)
 {
+    Picture::startDrawing();
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
-    Picture::startDrawing();
     level = 0;
     ratio = 0.7071067811865476;
     drawHorizontal(view, 0.0, 0.0);

@@ -46,9 +46,9 @@ void PythagorasTree::drawSquare(CanvasView& target, double px, double py, double
         theta += 3.141592653589793;
     double l = sqrt((py - qy) * (py - qy) + (px - qx) * (px - qx));
 
-    // Seen from the middle of its base, a subtree reaches c l: its square's far corners lie at
-    // 1.118 l, its children's bases have their middles at 1.275 l and length l / sqrt(2), so
-    // c = 1.275 + c / sqrt(2), c = 4.35. 4.5 l covers that; the second term covers rounding.
+    // The subtree stays within c l of its base's middle: the far corners lie at 1.118 l and
+    // the children's bases (length l / sqrt(2)) have their middles at 1.275 l, so
+    // c = 1.275 + c / sqrt(2) = 4.35; the second term covers rounding.
     double mx = (px + qx) * 0.5;
     double my = (py + qy) * 0.5;
     double reach = 4.5 * l + 1e-12 * (std::fabs(mx) + std::fabs(my) + l);
