@@ -24,6 +24,11 @@ const PictureCase pictureCases[] = {
     {"sierpinski", [](FractalCanvas& c) -> Picture* { return &c.sierpinski; }, {-0.5, -0.5, 0.5, 0.5}, false},
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void fillJunk(SDL_Surface* s, unsigned seed)
 {
     srand(seed);
