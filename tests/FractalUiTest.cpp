@@ -190,9 +190,9 @@ TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
         {ui.binput, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.998},
         {ui.iterationsinput, 0, 2147483647, 100, FL_WHEN_CHANGED, 1000000},
         {ui.offsetinput, 0, 2147483647, 100, FL_WHEN_CHANGED, 100},
-        {ui.hfractalinput, -1000, 20, 0, FL_WHEN_RELEASE, 10},
-        {ui.pythagorasinput, -1000, 18, 0, FL_WHEN_RELEASE, 10},
-        {ui.sierpinskiinput, -1000, 12, 0, FL_WHEN_RELEASE, 5},
+        {ui.hfractalinput, -1000, 22, 0, FL_WHEN_RELEASE, 10},
+        {ui.pythagorasinput, -1000, 22, 0, FL_WHEN_RELEASE, 10},
+        {ui.sierpinskiinput, -1000, 14, 0, FL_WHEN_RELEASE, 5},
         {ui.widthinput, 256, 16383, 32, FL_WHEN_RELEASE, 800},
     };
     for (const Input& i : inputs) {
@@ -281,15 +281,15 @@ TEST_F(FractalUiTest, EachInputStoresItsMemberAndRedraws)
         {ui.offsetinput, "-99999999999", 0, 0},
         {ui.hfractalinput, "7.9", 7, 7},
         {ui.hfractalinput, "-7.9", -7, -7},
-        {ui.hfractalinput, "1e12", 20, 20},
+        {ui.hfractalinput, "1e12", 22, 22},
         {ui.hfractalinput, "-1e12", -1000, -1000},
-        {ui.hfractalinput, "inf", 20, 20},
+        {ui.hfractalinput, "inf", 22, 22},
         {ui.pythagorasinput, "7.9", 7, 7},
         {ui.pythagorasinput, "-7.9", -7, -7},
-        {ui.pythagorasinput, "1e12", 18, 18},
+        {ui.pythagorasinput, "1e12", 22, 22},
         {ui.sierpinskiinput, "7.9", 7, 7},
         {ui.sierpinskiinput, "-7.9", -7, -7},
-        {ui.sierpinskiinput, "1e12", 12, 12},
+        {ui.sierpinskiinput, "1e12", 14, 14},
     };
     // A picture that none of them edits, so that no extreme value makes a drawing slow.
     ui.setPicture(ui.feigenbaum);

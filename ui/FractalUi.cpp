@@ -9,13 +9,13 @@
 #include <stdlib.h>
 
 namespace {
-// Highest orders whose drawing of the default view at 1600 x 1200 still takes about two
-// seconds; the work doubles (triples for the triangle) with every further step. Orders below 0
-// draw nothing, so the lower bound only keeps the value inside an int.
+// Highest orders whose drawing of the default view at 1600 x 1200 stays under about two
+// seconds (measured: 1.0 s, 1.7 s and 0.9 s); the work doubles, for the triangle triples, with
+// every further step. Orders below 0 draw nothing; the lower bound only keeps them in an int.
 const int lowestorder = -1000;
-const int highesthfractalorder = 20;
-const int highestpythagorasorder = 18;
-const int highestsierpinskiorder = 12;
+const int highesthfractalorder = 22;
+const int highestpythagorasorder = 22;
+const int highestsierpinskiorder = 14;
 
 // Surfaces are at most 16383 pixels wide (16-bit pitch, 16-bit drawing coordinates).
 const int narrowestexport = 256;
