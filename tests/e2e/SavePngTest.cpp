@@ -1,0 +1,215 @@
+// "Save PNG" as a user meets it: the button, the file chooser, and the file it leaves.
+#include "Session.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <png.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The control window stands apart, so it never covers the canvas at the screen's corner.
+const std::vector<std::string> apart = {"-geometry", "+900+0"};
+// Places in the control window and in the file chooser, in window coordinates.
+const char* const savebutton = " 180 212 ";  // "Save PNG" at 140, 200, 80 x 25
+const char* const cancelbutton = " 442 356 ";
+
+// A fresh folder for the files of one test, removed with everything in it.
+struct Folder {
+    std::string path;
+    Folder()
+    {
+        std::string t = testing::TempDir() + "savepng-XXXXXX";
+        if (mkdtemp(&t[0]))
+            path = t;
+    }
+    ~Folder()
+    {
+        std::error_code e;
+        std::filesystem::remove_all(path, e);
+    }
+    bool empty() const { return std::filesystem::is_empty(path); }
+};
+
+// An RGBA PNG file read through libpng's simplified reader. This test program does not link
+// libpng, so the reader is looked up in the library at run time.
+struct Png {
+    bool ok = false;
+    unsigned width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+
+    explicit Png(const std::string& path)
+    {
+        void* lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return;
+        auto begin = (decltype(&png_image_begin_read_from_file))dlsym(lib, "png_image_begin_read_from_file");
+        auto finish = (decltype(&png_image_finish_read))dlsym(lib, "png_image_finish_read");
+        auto release = (decltype(&png_image_free))dlsym(lib, "png_image_free");
+        if (begin && finish && release) {
+            png_image image;
+            memset(&image, 0, sizeof image);
+            image.version = PNG_IMAGE_VERSION;
+            if (begin(&image, path.c_str())) {
+                image.format = PNG_FORMAT_RGBA;
+                pixels.resize(PNG_IMAGE_SIZE(image));
+                if (finish(&image, NULL, pixels.data(), 0, NULL)) {
+                    width = image.width;
+                    height = image.height;
+                    ok = true;
+                }
+                release(&image);
+            }
+        }
+        dlclose(lib);
+    }
+    // The pixel as 0xRRGGBBAA.
+    unsigned long rgba(unsigned x, unsigned y) const
+    {
+        const unsigned char* p = &pixels[(y * width + x) * 4];
+        return ((unsigned long)p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    }
+};
+
+bool waitFile(const std::string& path, int timeoutms)
+{
+    struct stat st;
+    for (int waited = 0; waited <= timeoutms; waited += 50) {
+        if (stat(path.c_str(), &st) == 0)
+            return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+// Makes a folder the working directory until back() or the end of its life.
+struct WorkIn {
+    std::string old;
+    explicit WorkIn(const std::string& path)
+    {
+        char here[4096];
+        if (getcwd(here, sizeof here) && chdir(path.c_str()) == 0)
+            old = here;
+    }
+    ~WorkIn() { back(); }
+    void back()
+    {
+        if (!old.empty() && chdir(old.c_str()) != 0)
+            ADD_FAILURE() << "cannot return to " << old;
+        old.clear();
+    }
+};
+
+// Starts the viewer in a fresh folder, where its file chooser opens, and waits for both
+// windows, the start-up drawing done.
+struct Viewer {
+    Folder folder;
+    WorkIn workin;  // only while the viewer starts
+    Session s;
+    Window canvas = 0, control = 0;
+    Viewer() : workin(folder.path), s(apart)
+    {
+        workin.back();
+        canvas = s.findWindow("Fractal Canvas", 10000);
+        control = s.findWindow("Fractal Control", 10000);
+    }
+    bool up() const { return s.display && canvas && control; }
+    // Presses "Save PNG" and waits for the file chooser, which takes the keys from then on.
+    Window openChooser()
+    {
+        // A synchronous move to where the pointer already is waits for a motion that never
+        // comes, so the pointer first leaves the button.
+        std::string id = std::to_string(control);
+        if (!s.xdotool("mousemove --window " + id + " 5 5 mousemove --sync --window " + id +
+                       savebutton + "click 1"))
+            return 0;
+        Window chooser = s.findWindow("Select PNG Filename", 10000);
+        if (chooser)
+            s.xdotool("windowfocus --sync " + std::to_string(chooser));
+        return chooser;
+    }
+};
+
+}  // namespace
+
+TEST(SavePng, TypedNameGetsThePictureOnShow)
+{
+    Viewer v;
+    ASSERT_TRUE(v.up());
+    usleep(500000);  // let the canvas show its first picture
+    int w, h;
+    std::vector<unsigned long> screen = v.s.pixels(v.canvas, w, h);
+    ASSERT_EQ(screen.size(), 800u * 600u);
+
+    Window chooser = v.openChooser();
+    ASSERT_NE(chooser, 0u);
+    EXPECT_GT(v.s.waitOut("PNG Resolution: 800.000000 x 600.000000\n", 5000), 0);
+    // The chooser opens in the viewer's folder with the folder's path in the name field; the
+    // name typed after it has no extension and is used as it was typed.
+    std::string path = v.folder.path + "/startup";
+    ASSERT_TRUE(v.s.xdotool("type --delay 20 startup"));
+    ASSERT_TRUE(v.s.xdotool("key Return"));
+    EXPECT_GT(v.s.waitErr("Got SDL software surface: 800x600x32 - 4\n", 10000), 0);
+    ASSERT_TRUE(waitFile(path, 10000)) << v.s.err();
+
+    Png png(path);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 800u);
+    ASSERT_EQ(png.height, 600u);
+    // The start-up Mandelbrot set: -0.5 at the centre never escapes, the corner escapes after
+    // one iterate and takes palette entry 1.
+    EXPECT_EQ(png.rgba(400, 300), 0x000000FFul);
+    EXPECT_EQ(png.rgba(0, 0), 0x010101FFul);
+    long differing = 0, transparent = 0;
+    for (unsigned y = 0; y < 600; ++y)
+        for (unsigned x = 0; x < 800; ++x) {
+            unsigned long p = png.rgba(x, y);
+            differing += (p >> 8) != screen[y * 800 + x];
+            transparent += (p & 0xFF) != 0xFF;
+        }
+    EXPECT_EQ(differing, 0) << "pixels that differ from the canvas on screen";
+    EXPECT_EQ(transparent, 0);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(v.folder.path))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"startup"});
+
+    v.s.requestClose(v.control);
+    EXPECT_EQ(v.s.waitExit(10000), 0);
+}
+
+TEST(SavePng, CancelWritesNothingAndTheControlWindowStaysUsable)
+{
+    Viewer v;
+    ASSERT_TRUE(v.up());
+
+    Window chooser = v.openChooser();
+    ASSERT_NE(chooser, 0u);
+    long at = v.s.waitOut("PNG Resolution: 800.000000 x 600.000000\n", 5000);
+    EXPECT_GT(at, 0);
+    // A name typed and then thrown away with Escape.
+    ASSERT_TRUE(v.s.xdotool("type --delay 20 cancelled.png"));
+    ASSERT_TRUE(v.s.xdotool("key Escape"));
+
+    // The button works again: a second chooser, cancelled with its button.
+    usleep(300000);
+    chooser = v.openChooser();
+    ASSERT_NE(chooser, 0u);
+    EXPECT_GT(v.s.waitOut("PNG Resolution: 800.000000 x 600.000000\n", 5000, at), 0);
+    ASSERT_TRUE(v.s.xdotool("mousemove --sync --window " + std::to_string(chooser) + cancelbutton +
+                            "click 1"));
+    usleep(500000);
+    EXPECT_TRUE(v.folder.empty());
+    EXPECT_EQ(v.s.err().find("Got SDL software surface"), std::string::npos) << v.s.err();
+    EXPECT_TRUE(v.s.running());
+
+    v.s.requestClose(v.control);
+    EXPECT_EQ(v.s.waitExit(10000), 0);
+}
