@@ -230,29 +230,37 @@ TEST(SurfacePng, UnwritablePathGivesFourAndCreatesNothing)
     SDL_FreeSurface(s);
 }
 
-// A write that fails half-way (a full disk) jumps out of libpng; the lock taken for the pixels
-// must be released on that road too.
-TEST(SurfacePng, WriteErrorGivesThreeAndReleasesTheLock)
+// A full disk: a large picture fails inside libpng, which jumps out of the encoder, and the
+// lock taken for the pixels must be released on that road too; a small one fits the file's
+// buffer and fails only when the file is closed, which is no complete file either.
+TEST(SurfacePng, FullDiskGivesThree)
 {
     if (access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no full device to write to";
-    SDL_Surface* s = makeSurface(800, 600, 32);
-    ASSERT_NE(s, nullptr);
-    fillPattern(s);
-    s->flags |= SDL_HWSURFACE;  // so SDL asks for a lock around the pixel access
-    Surface wrapper;
-    wrapper.surface = s;
-    ASSERT_TRUE(wrapper.mustLock());
-    lockcalls = unlockcalls = 0;
-    testing::internal::CaptureStderr();
-    int result = wrapper.writePng("/dev/full");
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(result, 3);
-    EXPECT_NE(err.find("libpng error"), std::string::npos) << err;
-    EXPECT_EQ(lockcalls, 1);
-    EXPECT_EQ(unlockcalls, 1);
-    s->flags &= ~SDL_HWSURFACE;
-    SDL_FreeSurface(s);
+    struct Case {
+        int w, h;
+        bool libpngsees;
+    } cases[] = {{800, 600, true}, {4, 4, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.w);
+        SDL_Surface* s = makeSurface(k.w, k.h, 32);
+        ASSERT_NE(s, nullptr);
+        fillPattern(s);
+        s->flags |= SDL_HWSURFACE;  // so SDL asks for a lock around the pixel access
+        Surface wrapper;
+        wrapper.surface = s;
+        ASSERT_TRUE(wrapper.mustLock());
+        lockcalls = unlockcalls = 0;
+        testing::internal::CaptureStderr();
+        int result = wrapper.writePng("/dev/full");
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 3);
+        EXPECT_EQ(err.find("libpng error") != std::string::npos, k.libpngsees) << err;
+        EXPECT_EQ(lockcalls, 1);
+        EXPECT_EQ(unlockcalls, 1);
+        s->flags &= ~SDL_HWSURFACE;
+        SDL_FreeSurface(s);
+    }
 }
 
 TEST(SurfacePng, LocksAndUnlocksOnceWhereSdlAsks)
