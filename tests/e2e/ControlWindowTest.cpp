@@ -50,7 +50,7 @@ protected:
     }
     // Waits until the canvas shows what the check looks for; false on time-out.
     bool waitCanvas(const std::function<bool(const std::vector<unsigned long>&)>& shows,
-                    int timeoutms = 8000)
+                    int timeoutms = 5000)
     {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutms);
         for (;;) {
@@ -148,28 +148,28 @@ TEST_F(ControlWindow, EachTabShowsItsPicture)
     ASSERT_TRUE(waitCanvas(showsMandelbrot)) << "start-up drawing";
 
     click(miratab);
-    EXPECT_GT(s.waitOut("a = 0.7000; b = 0.99800\n", 10000), 0);
-    EXPECT_TRUE(waitCanvas(showsMira)) << "Mira";
+    ASSERT_GT(s.waitOut("a = 0.7000; b = 0.99800\n", 5000), 0);
+    ASSERT_TRUE(waitCanvas(showsMira)) << "Mira";
 
     click(feigenbaumtab);
-    EXPECT_TRUE(waitCanvas(showsFeigenbaum)) << "Feigenbaum";
+    ASSERT_TRUE(waitCanvas(showsFeigenbaum)) << "Feigenbaum";
 
     // The outer page of the simpler fractals has no picture of its own: Feigenbaum stays.
     long from = (long)s.out().size();
     click(simplertab);
-    EXPECT_GT(s.waitOut("Unknown tab number: 4\n", 10000, from), 0);
+    ASSERT_GT(s.waitOut("Unknown tab number: 4\n", 5000, from), 0);
     usleep(300000);
-    EXPECT_TRUE(waitCanvas(showsFeigenbaum)) << "after Simpler Fractals";
+    ASSERT_TRUE(waitCanvas(showsFeigenbaum)) << "after Simpler Fractals";
 
     click(hfractaltab);
-    EXPECT_TRUE(waitCanvas(showsHFractal)) << "H-Fractal";
+    ASSERT_TRUE(waitCanvas(showsHFractal)) << "H-Fractal";
     click(pythagorastab);
-    EXPECT_TRUE(waitCanvas(showsPythagorasTree)) << "Pythagoras-Tree";
+    ASSERT_TRUE(waitCanvas(showsPythagorasTree)) << "Pythagoras-Tree";
     click(sierpinskitab);
-    EXPECT_TRUE(waitCanvas(showsSierpinski)) << "Sierpinski-Triangle";
+    ASSERT_TRUE(waitCanvas(showsSierpinski)) << "Sierpinski-Triangle";
 
     click(mandelbrottab);
-    EXPECT_TRUE(waitCanvas(showsMandelbrot)) << "back to Mandelbrot";
+    ASSERT_TRUE(waitCanvas(showsMandelbrot)) << "back to Mandelbrot";
 
     s.requestClose(control);
     EXPECT_EQ(s.waitExit(10000), 0);
@@ -186,7 +186,7 @@ TEST_F(ControlWindow, EditedOrderRedrawsAndClosingEndsWithStatusZero)
     click(orderfield);
     focusControl();
     ASSERT_TRUE(s.xdotool("key --delay 100 ctrl+a 0 Tab"));
-    EXPECT_TRUE(waitCanvas([](const std::vector<unsigned long>& p) {
+    ASSERT_TRUE(waitCanvas([](const std::vector<unsigned long>& p) {
         long white = gasketWhite(p);
         return white > 105000 && white < 130000;
     })) << "order 0";
