@@ -177,41 +177,15 @@ TEST_P(HFractalTest, DefaultOrderStaysInsideItsBoundsAndShowsTheLastLevel)
 // are those of the drawing that skips nothing, and the drawing still ends at level 0.
 TEST_P(HFractalTest, SkippingInvisibleSubtreesChangesNoPixel)
 {
-    struct Case {
-        double x1, y1, x2, y2;
-    };
-    const Case views[] = {
-        {0.5, 0.2, 1.2, 0.7},
-        {-1.5, -1.0, -0.5, -0.3},
-        {1.3, 0.9, 1.4, 0.97},
-        {0.70, 0.49, 0.72, 0.51},
-        {5.0, 5.0, 6.0, 6.0},
-    };
-    SDL_Surface* all = makeSurface(400, 300, GetParam());
-    SDL_Surface* culled = makeSurface(400, 300, GetParam());
-    for (const Case& v : views) {
-        h.order = 12;
-        Plot::culling = false;
-        Plot::calls = {0, 0, 0};
-        TestView a(all, v.x1, v.y1, v.x2, v.y2);
-        h.draw(a.view);
-        long alllines = Plot::calls.lines;
-
-        Plot::culling = true;
-        Plot::calls = {0, 0, 0};
-        checks = 0;
-        TestView c(culled, v.x1, v.y1, v.x2, v.y2);
-        h.draw(c.view);
-        EXPECT_EQ(h.level, 0);
-        EXPECT_LT(Plot::calls.lines, alllines) << v.x1 << "," << v.y1;
-        EXPECT_LE(checks, alllines / 2);
-        for (int y = 0; y < 300; ++y)
-            ASSERT_EQ(memcmp((Uint8*)all->pixels + y * all->pitch,
-                          (Uint8*)culled->pixels + y * culled->pitch, all->pitch), 0)
-                << "row " << y << " of view " << v.x1 << "," << v.y1;
-    }
-    SDL_FreeSurface(all);
-    SDL_FreeSurface(culled);
+    h.order = 12;
+    expectSkippingChangesNoPixel(h, GetParam(),
+        {{0.5, 0.2, 1.2, 0.7}, {-1.5, -1.0, -0.5, -0.3}, {1.3, 0.9, 1.4, 0.97},
+         {0.70, 0.49, 0.72, 0.51}, {5.0, 5.0, 6.0, 6.0}},
+        [&](long alllines) {
+            EXPECT_EQ(h.level, 0);
+            EXPECT_LE(checks, alllines / 2);
+        },
+        [&] { checks = 0; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, HFractalTest, ::testing::Values(24, 32));

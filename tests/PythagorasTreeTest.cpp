@@ -165,40 +165,11 @@ TEST_P(PythagorasTreeTest, DefaultOrderReachesTheSidesOfTheFittedView)
 
 TEST_P(PythagorasTreeTest, SkippingInvisibleSubtreesChangesNoPixel)
 {
-    struct Case {
-        double x1, y1, x2, y2;
-    };
-    const Case views[] = {
-        {-6.0, 3.0, -2.0, 6.0},
-        {2.0, 5.0, 4.0, 8.0},
-        {-0.2, 2.8, 0.2, 3.2},
-        {-5.5, 3.5, -5.0, 4.0},
-        {-1.1, -0.1, -0.9, 0.1},
-        {10.0, 10.0, 12.0, 12.0},
-    };
-    SDL_Surface* all = makeSurface(400, 300, GetParam());
-    SDL_Surface* culled = makeSurface(400, 300, GetParam());
-    for (const Case& v : views) {
-        tree.order = 12;
-        Plot::culling = false;
-        Plot::calls = {0, 0, 0};
-        TestView a(all, v.x1, v.y1, v.x2, v.y2);
-        tree.draw(a.view);
-        long alllines = Plot::calls.lines;
-
-        Plot::culling = true;
-        Plot::calls = {0, 0, 0};
-        TestView c(culled, v.x1, v.y1, v.x2, v.y2);
-        tree.draw(c.view);
-        EXPECT_EQ(tree.level, 0);
-        EXPECT_LT(Plot::calls.lines, alllines) << v.x1 << "," << v.y1;
-        for (int y = 0; y < 300; ++y)
-            ASSERT_EQ(memcmp((Uint8*)all->pixels + y * all->pitch,
-                          (Uint8*)culled->pixels + y * culled->pitch, all->pitch), 0)
-                << "row " << y << " of view " << v.x1 << "," << v.y1;
-    }
-    SDL_FreeSurface(all);
-    SDL_FreeSurface(culled);
+    tree.order = 12;
+    expectSkippingChangesNoPixel(tree, GetParam(),
+        {{-6.0, 3.0, -2.0, 6.0}, {2.0, 5.0, 4.0, 8.0}, {-0.2, 2.8, 0.2, 3.2},
+         {-5.5, 3.5, -5.0, 4.0}, {-1.1, -0.1, -0.9, 0.1}, {10.0, 10.0, 12.0, 12.0}},
+        [&](long) { EXPECT_EQ(tree.level, 0); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PythagorasTreeTest, ::testing::Values(24, 32));

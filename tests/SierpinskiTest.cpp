@@ -132,40 +132,11 @@ TEST_P(SierpinskiTest, CountsOfTrianglesAndHoles)
 
 TEST_P(SierpinskiTest, SkippingInvisibleSubtreesChangesNoPixel)
 {
-    struct Case {
-        double x1, y1, x2, y2;
-    };
-    const Case views[] = {
-        {-0.3, -0.45, -0.1, -0.3},
-        {0.1, 0.0, 0.3, 0.2},
-        {-0.01, 0.42, 0.01, 0.44},
-        {-0.26, -0.01, -0.24, 0.01},
-        {-0.5, -0.5, 0.0, 0.0},
-        {2.0, 2.0, 3.0, 3.0},
-    };
-    SDL_Surface* all = makeSurface(400, 300, GetParam());
-    SDL_Surface* culled = makeSurface(400, 300, GetParam());
-    for (const Case& v : views) {
-        gasket.order = 6;
-        Plot::culling = false;
-        Plot::calls = {0, 0, 0};
-        TestView a(all, v.x1, v.y1, v.x2, v.y2);
-        gasket.draw(a.view);
-        long alltrigons = Plot::calls.trigons;
-
-        Plot::culling = true;
-        Plot::calls = {0, 0, 0};
-        TestView c(culled, v.x1, v.y1, v.x2, v.y2);
-        gasket.draw(c.view);
-        EXPECT_EQ(gasket.level, 0);
-        EXPECT_LT(Plot::calls.trigons, alltrigons) << v.x1 << "," << v.y1;
-        for (int y = 0; y < 300; ++y)
-            ASSERT_EQ(memcmp((Uint8*)all->pixels + y * all->pitch,
-                          (Uint8*)culled->pixels + y * culled->pitch, all->pitch), 0)
-                << "row " << y << " of view " << v.x1 << "," << v.y1;
-    }
-    SDL_FreeSurface(all);
-    SDL_FreeSurface(culled);
+    gasket.order = 6;
+    expectSkippingChangesNoPixel(gasket, GetParam(),
+        {{-0.3, -0.45, -0.1, -0.3}, {0.1, 0.0, 0.3, 0.2}, {-0.01, 0.42, 0.01, 0.44},
+         {-0.26, -0.01, -0.24, 0.01}, {-0.5, -0.5, 0.0, 0.0}, {2.0, 2.0, 3.0, 3.0}},
+        [&](long) { EXPECT_EQ(gasket.level, 0); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SierpinskiTest, ::testing::Values(24, 32));

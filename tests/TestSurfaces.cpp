@@ -1,6 +1,11 @@
 // Small off-screen surfaces and pixel readers shared by the unit tests.
 #include "TestSurfaces.h"
 
+#include "canvas/Plot.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
 SDL_Surface* makeSurface(int w, int h, int bits)
 {
     switch (bits) {
@@ -60,4 +65,41 @@ TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
     view.surface = s;
     view.keepaspect = true;
     view.setView(x1, y1, x2, y2);
+}
+
+namespace {
+long primitiveCalls()
+{
+    return Plot::calls.pixels + Plot::calls.lines + Plot::calls.trigons;
+}
+}
+
+void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<ViewRect>& views,
+                                  const std::function<void(long allcalls)>& after,
+                                  const std::function<void()>& before)
+{
+    SDL_Surface* all = makeSurface(400, 300, bits);
+    SDL_Surface* skipped = makeSurface(400, 300, bits);
+    for (const ViewRect& v : views) {
+        SCOPED_TRACE(testing::Message() << "view " << v.x1 << "," << v.y1 << " " << v.x2 << "," << v.y2);
+        Plot::culling = false;
+        Plot::calls = {0, 0, 0};
+        TestView a(all, v.x1, v.y1, v.x2, v.y2);
+        picture.draw(a.view);
+        long allcalls = primitiveCalls();
+
+        Plot::culling = true;
+        Plot::calls = {0, 0, 0};
+        before();
+        TestView b(skipped, v.x1, v.y1, v.x2, v.y2);
+        picture.draw(b.view);
+        EXPECT_LT(primitiveCalls(), allcalls);
+        after(allcalls);
+        for (int y = 0; y < all->h; ++y)
+            ASSERT_EQ(memcmp((Uint8*)all->pixels + y * all->pitch,
+                             (Uint8*)skipped->pixels + y * skipped->pitch, all->w * all->format->BytesPerPixel), 0)
+                << "row " << y;
+    }
+    SDL_FreeSurface(all);
+    SDL_FreeSurface(skipped);
 }

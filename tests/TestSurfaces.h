@@ -5,6 +5,8 @@
 #include "canvas/CanvasView.h"
 
 #include <SDL/SDL.h>
+#include <functional>
+#include <vector>
 
 // A software surface of the given depth: 24 bits like the screen, 32 bits RGBA like the
 // export (red in the lowest byte), 8 and 16 bits for the XOR outline.
@@ -23,5 +25,13 @@ struct TestView {
     TestView(SDL_Surface* s, Picture& p);
     TestView(SDL_Surface* s, double x1, double y1, double x2, double y2);
 };
+
+// Draws the picture over each view (on surfaces of the given depth, 400 x 300) once skipping
+// the work that lies off the surface and once not. Expects the same pixels and fewer primitive
+// calls when skipping; `before` runs before each skipping drawing, `after` after it with the
+// calls of the full one.
+void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<ViewRect>& views,
+                                  const std::function<void(long allcalls)>& after,
+                                  const std::function<void()>& before = [] {});
 
 #endif
