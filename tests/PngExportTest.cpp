@@ -2,6 +2,7 @@
 // file or leaves the model changed.
 #include "ui/FractalUi.h"
 #include "ui/PngExport.h"
+#include "TestFolder.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -20,33 +21,6 @@
 #include <vector>
 
 namespace {
-
-// A fresh folder for the files of one test, removed with everything in it.
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string t = testing::TempDir() + "pngexport-XXXXXX";
-        if (mkdtemp(&t[0]))
-            path = t;
-    }
-    ~Folder()
-    {
-        std::error_code e;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, e);
-        std::filesystem::remove_all(path, e);
-    }
-    std::string file(const char* name) const { return path + "/" + name; }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
 
 std::string contents(const std::string& path)
 {

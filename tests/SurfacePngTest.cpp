@@ -1,5 +1,6 @@
 // The PNG writer: what reaches the file, which chunks it holds, and each way the writing fails.
 #include "canvas/Surface.h"
+#include "TestFolder.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -45,32 +46,6 @@ extern "C" void SDL_UnlockSurface(SDL_Surface* s)
 }
 
 namespace {
-
-// A fresh folder for the files of one test, removed with everything in it.
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string t = testing::TempDir() + "surfacepng-XXXXXX";
-        if (mkdtemp(&t[0]))
-            path = t;
-    }
-    ~Folder()
-    {
-        std::error_code e;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, e);
-        std::filesystem::remove_all(path, e);
-    }
-    std::string file(const char* name) const { return path + "/" + name; }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-};
 
 std::vector<unsigned char> readBytes(const std::string& path)
 {

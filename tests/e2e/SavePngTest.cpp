@@ -1,9 +1,9 @@
 // "Save PNG" as a user meets it: the button, the file chooser, and the file it leaves.
 #include "Session.h"
+#include "../TestFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <png.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -21,25 +21,7 @@ const std::vector<std::string> apart = {"-geometry", "+900+0"};
 const char* const savebutton = " 180 212 ";  // "Save PNG" at 140, 200, 80 x 25
 const char* const cancelbutton = " 442 356 ";
 
-// A fresh folder for the files of one test, removed with everything in it.
-struct Folder {
-    std::string path;
-    Folder()
-    {
-        std::string t = testing::TempDir() + "savepng-XXXXXX";
-        if (mkdtemp(&t[0]))
-            path = t;
-    }
-    ~Folder()
-    {
-        std::error_code e;
-        std::filesystem::remove_all(path, e);
-    }
-    bool empty() const { return std::filesystem::is_empty(path); }
-};
-
-// An RGBA PNG file read through libpng's simplified reader. This test program does not link
-// libpng, so the reader is looked up in the library at run time.
+// An RGBA PNG file read through libpng's simplified reader.
 struct Png {
     bool ok = false;
     unsigned width = 0, height = 0;
@@ -47,28 +29,19 @@ struct Png {
 
     explicit Png(const std::string& path)
     {
-        void* lib = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
-        if (!lib)
+        png_image image;
+        memset(&image, 0, sizeof image);
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, path.c_str()))
             return;
-        auto begin = (decltype(&png_image_begin_read_from_file))dlsym(lib, "png_image_begin_read_from_file");
-        auto finish = (decltype(&png_image_finish_read))dlsym(lib, "png_image_finish_read");
-        auto release = (decltype(&png_image_free))dlsym(lib, "png_image_free");
-        if (begin && finish && release) {
-            png_image image;
-            memset(&image, 0, sizeof image);
-            image.version = PNG_IMAGE_VERSION;
-            if (begin(&image, path.c_str())) {
-                image.format = PNG_FORMAT_RGBA;
-                pixels.resize(PNG_IMAGE_SIZE(image));
-                if (finish(&image, NULL, pixels.data(), 0, NULL)) {
-                    width = image.width;
-                    height = image.height;
-                    ok = true;
-                }
-                release(&image);
-            }
+        image.format = PNG_FORMAT_RGBA;
+        pixels.resize(PNG_IMAGE_SIZE(image));
+        if (png_image_finish_read(&image, NULL, pixels.data(), 0, NULL)) {
+            width = image.width;
+            height = image.height;
+            ok = true;
         }
-        dlclose(lib);
+        png_image_free(&image);
     }
     // The pixel as 0xRRGGBBAA.
     unsigned long rgba(unsigned x, unsigned y) const

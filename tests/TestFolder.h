@@ -1,0 +1,43 @@
+// A fresh temporary folder for the files of one test, removed with everything in it.
+#ifndef TESTFOLDER_H
+#define TESTFOLDER_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct Folder {
+    std::string path;
+
+    explicit Folder(const char* prefix = "fractal")
+    {
+        std::string t = testing::TempDir() + prefix + "-XXXXXX";
+        if (mkdtemp(&t[0]))
+            path = t;
+    }
+    ~Folder()
+    {
+        // A test may have taken the write permission away.
+        std::error_code e;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, e);
+        std::filesystem::remove_all(path, e);
+    }
+    std::string file(const char* name) const { return path + "/" + name; }
+    // The names in the folder, sorted.
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    bool empty() const { return entries().empty(); }
+};
+
+#endif
