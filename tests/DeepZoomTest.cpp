@@ -18,12 +18,6 @@ struct Pt {
     double x, y;
 };
 
-long checks = 0;
-bool countingPump()
-{
-    ++checks;
-    return false;
-}
 
 Pt toPixel(const CanvasView& v, Pt p)
 {

@@ -34,14 +34,6 @@ SDL_Event ofType(Uint8 type)
     return e;
 }
 
-std::vector<Uint32> snapshot(SDL_Surface* s)
-{
-    std::vector<Uint32> v;
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-            v.push_back(pixelAt(s, x, y));
-    return v;
-}
 }
 
 class Selecting : public ::testing::Test {
@@ -49,7 +41,7 @@ protected:
     void SetUp() override
     {
         Picture::pump = [] { return true; };  // drawings are not under test here
-        picture = snapshot(canvas.surface);
+        picture = pixelValues(canvas.surface);
         before = canvas.view;
     }
     void TearDown() override { Picture::pump = Picture::realPump; }
@@ -69,7 +61,7 @@ protected:
     }
     long changedPixels() const
     {
-        std::vector<Uint32> now = snapshot(canvas.surface);
+        std::vector<Uint32> now = pixelValues(canvas.surface);
         long n = 0;
         for (size_t i = 0; i < now.size(); ++i)
             n += now[i] != picture[i];
@@ -187,7 +179,7 @@ TEST_F(Selecting, ResizeEndsTheSelection)
     EXPECT_EQ(out, "SDL screen resized to 200x150\n");
     EXPECT_NE(err.find("Got SDL surface: 200x150x24\n"), std::string::npos);
     EXPECT_EQ(handler.selection.state, Selection::Idle);
-    picture = snapshot(canvas.surface);
+    picture = pixelValues(canvas.surface);
     before = canvas.view;
     std::string more = run({motion(10, 10), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 10, 10)});
     EXPECT_EQ(more, "Mouse button released at (10,10)\n");

@@ -11,15 +11,6 @@
 
 namespace {
 
-// A view over exactly the given rectangle, without the aspect fit.
-CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
-{
-    CanvasView v;
-    v.surface = s;
-    v.keepaspect = false;
-    v.setView(x1, y1, x2, y2);
-    return v;
-}
 
 std::set<int> litRows(SDL_Surface* s, int column)
 {

@@ -14,19 +14,7 @@ const Uint32 level2 = 0x1D6959FF;
 const Uint32 level3 = 0x307070FF;  // k = 16: 304 mod 256, 112, 368 mod 256
 const Uint32 level11 = 0xC8A828FF;
 
-long checks = 0;
-bool countingPump()
-{
-    ++checks;
-    return false;
-}
 
-void drainQueue()
-{
-    SDL_Event e;
-    while (SDL_PollEvent(&e) > 0) {
-    }
-}
 
 class HFractalTest : public ::testing::TestWithParam<int> {
 protected:
@@ -36,7 +24,7 @@ protected:
         savedinterval = Picture::pumpinterval;
         Picture::pump = countingPump;
         Picture::pumpinterval = 0;
-        checks = 0;
+        pumpcalls = 0;
         Plot::calls = {0, 0, 0};
         Plot::culling = true;
         s = makeSurface(800, 600, GetParam());
@@ -63,7 +51,7 @@ TEST_P(HFractalTest, OrderBelowZeroOnlyClears)
         h.draw(t.view);
         EXPECT_EQ(litPixels(s), 0) << order;
         EXPECT_EQ(Plot::calls.lines, 0);
-        EXPECT_EQ(checks, 0);
+        EXPECT_EQ(pumpcalls, 0);
     }
 }
 
@@ -80,7 +68,7 @@ TEST_P(HFractalTest, OrderZeroIsOneHorizontalSegment)
     EXPECT_EQ(pixelAt(s, 542, 300), SDL_MapRGBA(s->format, 0, 0, 0, 0));
     EXPECT_EQ(litPixels(s), 541 - 258 + 1);
     EXPECT_EQ(Plot::calls.lines, 2);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(pumpcalls, 2);
     EXPECT_EQ(h.level, 0);
 }
 
@@ -103,7 +91,7 @@ TEST_P(HFractalTest, OrderOneAddsTheVerticalSegmentsAtBothEnds)
     // 284 pixels across, 202 down each end, two of them shared.
     EXPECT_EQ(litPixels(s), 284 + 2 * 202 - 2);
     EXPECT_EQ(Plot::calls.lines, 6);
-    EXPECT_EQ(checks, 2);
+    EXPECT_EQ(pumpcalls, 2);
 }
 
 TEST_P(HFractalTest, OrderTwoAddsHorizontalsAtTheVerticalEnds)
@@ -136,14 +124,14 @@ TEST_P(HFractalTest, CountsOfSegmentsAndChecks)
     };
     for (const Case& c : cases) {
         Plot::calls = {0, 0, 0};
-        checks = 0;
+        pumpcalls = 0;
         h.order = c.order;
         h.level = 99;
         TestView t(s, h);
         h.draw(t.view);
         EXPECT_EQ(Plot::calls.lines, c.lines) << c.order;
         EXPECT_EQ(Plot::calls.trigons + Plot::calls.pixels, 0);
-        EXPECT_EQ(checks, c.checks) << c.order;
+        EXPECT_EQ(pumpcalls, c.checks) << c.order;
         EXPECT_EQ(h.level, 0) << c.order;
         EXPECT_DOUBLE_EQ(h.ratio, 0.7071067811865476);
     }
@@ -183,9 +171,9 @@ TEST_P(HFractalTest, SkippingInvisibleSubtreesChangesNoPixel)
          {0.70, 0.49, 0.72, 0.51}, {5.0, 5.0, 6.0, 6.0}},
         [&](long alllines) {
             EXPECT_EQ(h.level, 0);
-            EXPECT_LE(checks, alllines / 2);
+            EXPECT_LE(pumpcalls, alllines / 2);
         },
-        [&] { checks = 0; });
+        [&] { pumpcalls = 0; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, HFractalTest, ::testing::Values(24, 32));
@@ -198,13 +186,13 @@ protected:
         savedpump = Picture::pump;
         Picture::pump = Picture::realPump;
         Plot::calls = {0, 0, 0};
-        drainQueue();
+        drainEvents();
         s = makeSurface(800, 600, 24);
     }
     void TearDown() override
     {
         Picture::pump = savedpump;
-        drainQueue();
+        drainEvents();
         SDL_FreeSurface(s);
     }
     bool (*savedpump)();
@@ -241,7 +229,7 @@ TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
 {
     bool (*savedpump)() = Picture::pump;
     Picture::pump = Picture::realPump;
-    drainQueue();
+    drainEvents();
     SDL_Surface* s = makeSurface(800, 600, 24);
     HFractal h;
     SDL_Event e;

@@ -12,13 +12,6 @@
 
 namespace {
 
-long checks = 0;
-
-bool countingPump()
-{
-    ++checks;
-    return false;
-}
 
 // Swaps the event pump for a counter, so the drawings run without the toolkit and every check
 // is seen; restores the real pump afterwards.
@@ -34,7 +27,7 @@ protected:
         savedinterval = Picture::pumpinterval;
         Picture::pump = countingPump;
         Picture::pumpinterval = 0;
-        checks = 0;
+        pumpcalls = 0;
         Plot::calls.pixels = 0;
     }
     void TearDown() override
@@ -60,15 +53,6 @@ protected:
     }
 };
 
-// A view over exactly the given rectangle, without the aspect fit.
-CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
-{
-    CanvasView v;
-    v.surface = s;
-    v.keepaspect = false;
-    v.setView(x1, y1, x2, y2);
-    return v;
-}
 
 // The one lit pixel of a surface, or false when there is not exactly one.
 bool onlyLit(SDL_Surface* s, int& px, int& py)
@@ -161,7 +145,7 @@ struct PassCase {
     long plotted;
 };
 
-// A state is plotted when its index exceeds drawoffset; every pass checks for interruption.
+// A state is plotted when its index exceeds drawoffset; every pass pumpcalls for interruption.
 const PassCase passCases[] = {
     {10, -1, 10},
     {10, -100, 10},
@@ -182,11 +166,11 @@ TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryPass)
         SCOPED_TRACE(testing::Message() << "iterations " << c.iterations << ", drawoffset " << c.drawoffset);
         mira.iterations = c.iterations;
         mira.drawoffset = c.drawoffset;
-        checks = 0;
+        pumpcalls = 0;
         Plot::calls.pixels = 0;
         std::string out = drawCaptured(tv.view);
         EXPECT_EQ(Plot::calls.pixels, c.plotted);
-        EXPECT_EQ(checks, c.iterations > 0 ? c.iterations : 0);
+        EXPECT_EQ(pumpcalls, c.iterations > 0 ? c.iterations : 0);
         EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
     }
     SDL_FreeSurface(s);

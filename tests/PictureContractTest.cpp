@@ -49,15 +49,6 @@ std::vector<Uint8> bytes(SDL_Surface* s)
     return v;
 }
 
-// Drains the queue; returns the types in order.
-std::vector<int> drain()
-{
-    std::vector<int> types;
-    SDL_Event e;
-    while (SDL_PollEvent(&e) > 0)
-        types.push_back(e.type);
-    return types;
-}
 
 // The parameters a picture has, read through the canvas members.
 std::vector<double> parameters(FractalCanvas& c)
@@ -202,7 +193,7 @@ TEST_P(DrawingContract, NothingOutsideTheClipRectangle)
 TEST_P(DrawingContract, QueuedKeyPress)
 {
     Picture::pump = Picture::realPump;
-    drain();
+    drainEvents();
     SDL_Event key = {};
     key.type = SDL_KEYDOWN;
     ASSERT_EQ(SDL_PushEvent(&key), 0);
@@ -210,7 +201,7 @@ TEST_P(DrawingContract, QueuedKeyPress)
     SDL_Surface* full = makeSurface(160, 120, 24);
     TestView v(s, *picture), vfull(full, *picture);
     picture->draw(v.view);
-    EXPECT_EQ(drain(), std::vector<int>{SDL_KEYDOWN});
+    EXPECT_EQ(drainEvents(), std::vector<int>{SDL_KEYDOWN});
     Picture::pump = [] { return false; };
     picture->draw(vfull.view);
     if (GetParam().interruptible)

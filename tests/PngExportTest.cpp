@@ -103,13 +103,6 @@ bool has(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-void drainEvents()
-{
-    SDL_Event e;
-    while (SDL_PollEvent(&e) > 0) {
-    }
-}
-
 struct ModelState {
     ViewRect view;
     double xscale, yscale;

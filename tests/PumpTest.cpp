@@ -1,4 +1,4 @@
-// The event-pump step: which events interrupt, where they go, and how often it pumps.
+// The event-pump step: which events interrupt, where they go, and how often it pumpcalls.
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
@@ -14,14 +14,6 @@
 #include <vector>
 
 namespace {
-std::vector<int> drain()
-{
-    std::vector<int> types;
-    SDL_Event e;
-    while (SDL_PollEvent(&e) > 0)
-        types.push_back(e.type);
-    return types;
-}
 
 void push(int type)
 {
@@ -30,16 +22,10 @@ void push(int type)
     ASSERT_EQ(SDL_PushEvent(&e), 0);
 }
 
-int pumps = 0;
-bool countingPump()
-{
-    ++pumps;
-    return false;
-}
 
 class Pump : public ::testing::Test {
 protected:
-    void SetUp() override { drain(); }
+    void SetUp() override { drainEvents(); }
     void TearDown() override
     {
         Picture::pump = Picture::realPump;
@@ -67,9 +53,9 @@ TEST_F(Pump, InterruptingEventsGoBackToTheTail)
         EXPECT_EQ(Picture::checkInterrupt(), c.interrupts);
         if (c.interrupts)
             // The events behind it stay ahead of it, as they were queued before it came back.
-            EXPECT_EQ(drain(), (std::vector<int>{SDL_USEREVENT + 1, c.type}));
+            EXPECT_EQ(drainEvents(), (std::vector<int>{SDL_USEREVENT + 1, c.type}));
         else
-            EXPECT_EQ(drain(), std::vector<int>{}) << "other events are consumed";
+            EXPECT_EQ(drainEvents(), std::vector<int>{}) << "other events are consumed";
     }
 }
 
@@ -81,14 +67,14 @@ TEST_F(Pump, KeyPressBehindAFullQueueOfMotions)
     push(SDL_KEYDOWN);
     Picture::startDrawing();
     EXPECT_TRUE(Picture::checkInterrupt());
-    EXPECT_EQ(drain(), std::vector<int>{SDL_KEYDOWN});
+    EXPECT_EQ(drainEvents(), std::vector<int>{SDL_KEYDOWN});
 }
 
 TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
 {
     Picture::pump = countingPump;
     Picture::pumpinterval = 2000;
-    pumps = 0;
+    pumpcalls = 0;
     Picture::startDrawing();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -97,28 +83,28 @@ TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
     timespec end;
     clock_gettime(CLOCK_MONOTONIC, &end);
     double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    EXPECT_GE(pumps, 1);
+    EXPECT_GE(pumpcalls, 1);
     // At most one pump per elapsed interval, plus the first one and one tick of the clock.
-    EXPECT_LE(pumps, 2 + int(ms / 2.0) + 1);
-    int before = pumps;
+    EXPECT_LE(pumpcalls, 2 + int(ms / 2.0) + 1);
+    int before = pumpcalls;
     Picture::startDrawing();
     Picture::checkInterrupt();
-    EXPECT_EQ(pumps, before + 1) << "a new drawing pumps at its first check";
+    EXPECT_EQ(pumpcalls, before + 1) << "a new drawing pumpcalls at its first check";
     // Time passing brings the next pump.
     timespec pause = {0, 10 * 1000 * 1000};
     nanosleep(&pause, 0);
     Picture::checkInterrupt();
-    EXPECT_EQ(pumps, before + 2);
+    EXPECT_EQ(pumpcalls, before + 2);
 }
 
 TEST_F(Pump, ZeroIntervalPumpsOnEveryCheck)
 {
     Picture::pump = countingPump;
     Picture::pumpinterval = 0;
-    pumps = 0;
+    pumpcalls = 0;
     for (int i = 0; i < 100; ++i)
         Picture::checkInterrupt();
-    EXPECT_EQ(pumps, 100);
+    EXPECT_EQ(pumpcalls, 100);
 }
 
 namespace {
@@ -157,7 +143,7 @@ TEST_F(Pump, KeyPressAfterAThousandMotionsStopsADrawing)
     // Generous against a loaded machine or a sanitizer build; the benchmark measures it closely.
     EXPECT_LT(returned - keyat.load(), 100.0);
     EXPECT_LT(litPixels(s), 800L * 600L) << "the drawing was cut short";
-    std::vector<int> left = drain();
+    std::vector<int> left = drainEvents();
     ASSERT_FALSE(left.empty());
     EXPECT_EQ(left.back(), SDL_KEYDOWN);
     SDL_FreeSurface(s);

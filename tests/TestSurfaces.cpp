@@ -52,6 +52,41 @@ long litPixels(SDL_Surface* s)
     return n;
 }
 
+CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
+{
+    CanvasView v;
+    v.surface = s;
+    v.keepaspect = false;
+    v.setView(x1, y1, x2, y2);
+    return v;
+}
+
+std::vector<Uint32> pixelValues(SDL_Surface* s)
+{
+    std::vector<Uint32> v;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            v.push_back(pixelAt(s, x, y));
+    return v;
+}
+
+std::vector<int> drainEvents()
+{
+    std::vector<int> types;
+    SDL_Event e;
+    while (SDL_PollEvent(&e) > 0)
+        types.push_back(e.type);
+    return types;
+}
+
+long pumpcalls = 0;
+
+bool countingPump()
+{
+    ++pumpcalls;
+    return false;
+}
+
 TestView::TestView(SDL_Surface* s, Picture& p)
 {
     view.surface = s;

@@ -19,6 +19,19 @@ Uint32 rgbaAt(SDL_Surface* s, int x, int y);
 // Pixels whose value differs from the clear colour (black, alpha 0).
 long litPixels(SDL_Surface* s);
 
+// A view over exactly the given rectangle, without the aspect fit.
+CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2);
+
+// Every pixel value, row by row, in the surface's bytes-per-pixel width.
+std::vector<Uint32> pixelValues(SDL_Surface* s);
+
+// Takes every pending event off SDL's queue; returns their types in order.
+std::vector<int> drainEvents();
+
+// A pump that counts its calls in pumpcalls and never interrupts.
+extern long pumpcalls;
+bool countingPump();
+
 // A view over a surface, fitted like the canvas fits a picture's default view.
 struct TestView {
     CanvasView view;

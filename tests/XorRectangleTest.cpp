@@ -52,14 +52,6 @@ long changedPixels(SDL_Surface* s, const std::vector<Uint32>& before)
     return n;
 }
 
-std::vector<Uint32> snapshot(SDL_Surface* s)
-{
-    std::vector<Uint32> v;
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-            v.push_back(pixelAt(s, x, y));
-    return v;
-}
 }
 
 class XorRectangle : public ::testing::TestWithParam<int> {};
@@ -90,7 +82,7 @@ TEST_P(XorRectangle, OutlinesCountAndRestore)
         Surface surface;
         surface.surface = g.s;
         std::vector<Uint8> original = g.bytes();
-        std::vector<Uint32> before = snapshot(g.s);
+        std::vector<Uint32> before = pixelValues(g.s);
         surface.xorRectangle(c.x1, c.y1, c.x2, c.y2, 0xFFFFFFFF);
         EXPECT_EQ(changedPixels(g.s, before), c.changed);
         EXPECT_TRUE(g.guardsIntact());
