@@ -1,13 +1,42 @@
 #!/usr/bin/env bash
-# Builds everything into build/ (installing what is missing) and runs every test headless
-# under a private X server.
+# Builds everything into build/ (installing what is missing), runs every test headless under a
+# private X server and each benchmark once; then builds again with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-asan/ and runs every test there too. Fails when either
+# run fails, but always runs both.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool
+
+xvfb=(xvfb-run -a -s "-screen 0 2560x1600x24")
+status=0
 
 cmake -S . -B build >/dev/null
 cmake --build build -j "$jobs"
 
 # Each test gets at most its own timeout; the whole run shares one X server.
-xvfb-run -a -s "-screen 0 2560x1600x24" \
-  ctest --test-dir build --output-on-failure -j "$jobs"
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+
+# The benchmarks once each, to show they still run; ./README.md says how to measure with them.
+if [ -x build/fractal-bench ]; then
+  log=$(mktemp)
+  if ! "${xvfb[@]}" ./build/fractal-bench --benchmark_min_time=0.001 2>&1 | tee "$log" \
+     || grep -q 'ERROR OCCURRED' "$log"; then
+    echo "fractal-bench failed"
+    status=1
+  fi
+  rm -f "$log"
+fi
+
+cmake -S . -B build-asan -DFRACTAL_SANITIZE=ON -DFRACTAL_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+
+# Any sanitizer report ends the process that made it with a failure. Mesa's software GL driver,
+# which SDL loads for its window otherwise, is unloaded at exit before the leak check and leaves
+# reports that name no library; SDL's own software path shows the same pixels without it.
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+SDL12COMPAT_OPENGL_SCALING=0 SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software \
+  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+
+exit $status
