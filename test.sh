@@ -5,7 +5,9 @@
 # run fails, but always runs both.
 set -euo pipefail
 cd "$(dirname "$0")"
-source scripts/setup.sh googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool
+# The storm test clicks the control window's tabs where the toolkit lays them out in DejaVu Sans.
+source scripts/setup.sh googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool \
+  fonts-dejavu-core
 
 xvfb=(xvfb-run -a -s "-screen 0 2560x1600x24")
 status=0
