@@ -448,6 +448,14 @@ private:
     std::vector<std::string> args;
 };
 
+long occurrences(const std::string& text, const std::string& what)
+{
+    long n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 std::string joined(const std::vector<std::string>& args)
 {
     std::string s = "xdotool";
@@ -628,6 +636,10 @@ TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
         }
     }
     EXPECT_TRUE(shown) << "after the storm of seed " << seed << ": " << why;
+    std::string out = s.out();
+    printf("The viewer took %ld resizes and %ld button releases, and finished %ld Mira drawings\n",
+           occurrences(out, "SDL screen resized to "), occurrences(out, "Mouse button released"),
+           occurrences(out, "a = "));
 
     s.requestClose(canvas);
     EXPECT_EQ(s.waitExit(30000), 0) << "seed " << seed;
