@@ -4,14 +4,40 @@
 
 #include <FL/Fl.H>
 #include <SDL/SDL.h>
+#include <X11/Xlib.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
+
+// The toolkit ends the process through this when the X server goes away. The exit handlers
+// must not run then: SDL_Quit would wait for events from the lost display for ever.
+static void fatalError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vfprintf(stderr, format, args);
+    va_end(args);
+    fputc('\n', stderr);
+    fflush(stdout);
+    _exit(1);
+}
+
+// The server can also go while the first picture is drawn, before the toolkit has put its own
+// handler in place; Xlib's default one would end the process through exit() and so SDL_Quit.
+static int displayLost(Display*)
+{
+    fatalError("X I/O error");
+    return 0;
+}
 
 int main(int argc, char** argv)
 {
     // A log or a pipe sees every diagnostic line as soon as it is printed, in order.
     setvbuf(stdout, NULL, _IOLBF, 0);
     setvbuf(stderr, NULL, _IONBF, 0);
+    Fl::fatal = fatalError;
+    XSetIOErrorHandler(displayLost);
 
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());

@@ -2,6 +2,7 @@
 #include "canvas/Surface.h"
 
 #include <stdio.h>
+#include <string.h>
 
 bool Surface::mustLock() const
 {
@@ -37,17 +38,26 @@ void xorPixel(SDL_Surface* s, long x, long y, Uint32 color)
     case 1:
         *p ^= (Uint8)color;
         break;
-    case 2:
-        *(Uint16*)p ^= (Uint16)color;
+    case 2: {
+        // A surface over caller memory may have rows at any byte address.
+        Uint16 v;
+        memcpy(&v, p, sizeof v);
+        v ^= (Uint16)color;
+        memcpy(p, &v, sizeof v);
         break;
+    }
     case 3:
         p[0] ^= (Uint8)color;
         p[1] ^= (Uint8)(color >> 8);
         p[2] ^= (Uint8)(color >> 16);
         break;
-    case 4:
-        *(Uint32*)p ^= color;
+    case 4: {
+        Uint32 v;
+        memcpy(&v, p, sizeof v);
+        v ^= color;
+        memcpy(p, &v, sizeof v);
         break;
+    }
     default:
         break;
     }

@@ -25,10 +25,19 @@ Uint32 pixelAt(SDL_Surface* s, int x, int y)
     int bpp = s->format->BytesPerPixel;
     Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
     switch (bpp) {
+    // Rows of a surface over caller memory need not be aligned, hence the copies.
     case 1: return *p;
-    case 2: return *(Uint16*)p;
+    case 2: {
+        Uint16 v;
+        memcpy(&v, p, sizeof v);
+        return v;
+    }
     case 3: return p[0] | (p[1] << 8) | (p[2] << 16);
-    default: return *(Uint32*)p;
+    default: {
+        Uint32 v;
+        memcpy(&v, p, sizeof v);
+        return v;
+    }
     }
 }
 
