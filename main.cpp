@@ -39,6 +39,9 @@ int main(int argc, char** argv)
     Fl::fatal = fatalError;
     XSetIOErrorHandler(displayLost);
 
+    // The click that gives the drawing window the focus starts a selection like any other, as
+    // the SDL 1.2 programs of old behaved; SDL 2 beneath the compatibility layer would drop it.
+    setenv("SDL_MOUSE_FOCUS_CLICKTHROUGH", "1", 0);
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;

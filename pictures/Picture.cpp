@@ -48,13 +48,15 @@ void Picture::startDrawing()
 bool Picture::realPump()
 {
     Fl::check();
-    // Every pending event is looked at, so a burst of motion cannot delay an interruption.
+    SDL_PumpEvents();
+    // Every event ahead of an interruption is dropped, so a burst of motion cannot delay it. The
+    // interrupting event itself stays at the head of the queue: appended at the tail, a press
+    // would reach the loop after its own release and leave a selection with no button held.
     SDL_Event event;
-    while (SDL_PollEvent(&event) > 0) {
-        if (interrupts(event)) {
-            SDL_PushEvent(&event);
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) {
+        if (interrupts(event))
             return true;
-        }
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
     }
     return false;
 }

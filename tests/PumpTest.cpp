@@ -35,7 +35,7 @@ protected:
 };
 }
 
-TEST_F(Pump, InterruptingEventsGoBackToTheTail)
+TEST_F(Pump, InterruptingEventsStayAheadOfLaterOnes)
 {
     struct Case {
         int type;
@@ -47,13 +47,14 @@ TEST_F(Pump, InterruptingEventsGoBackToTheTail)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
+        push(SDL_MOUSEMOTION);
         push(c.type);
-        push(SDL_USEREVENT + 1);
+        push(SDL_MOUSEBUTTONUP);
         Picture::startDrawing();
         EXPECT_EQ(Picture::checkInterrupt(), c.interrupts);
         if (c.interrupts)
-            // The events behind it stay ahead of it, as they were queued before it came back.
-            EXPECT_EQ(drainEvents(), (std::vector<int>{SDL_USEREVENT + 1, c.type}));
+            // What came before it is dropped; what came after it waits behind it, in order.
+            EXPECT_EQ(drainEvents(), (std::vector<int>{c.type, SDL_MOUSEBUTTONUP}));
         else
             EXPECT_EQ(drainEvents(), std::vector<int>{}) << "other events are consumed";
     }
@@ -145,6 +146,6 @@ TEST_F(Pump, KeyPressAfterAThousandMotionsStopsADrawing)
     EXPECT_LT(litPixels(s), 800L * 600L) << "the drawing was cut short";
     std::vector<int> left = drainEvents();
     ASSERT_FALSE(left.empty());
-    EXPECT_EQ(left.back(), SDL_KEYDOWN);
+    EXPECT_EQ(left.front(), SDL_KEYDOWN);
     SDL_FreeSurface(s);
 }

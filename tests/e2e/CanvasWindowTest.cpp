@@ -2,6 +2,7 @@
 #include "Session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 // The control window stands apart, so it never covers the canvas at the screen's corner.
@@ -24,7 +25,7 @@ TEST(CanvasWindow, DragResizeAndClose)
     ASSERT_TRUE(s.xdotool("mousemove --sync --window " + id + " 100 100 mousedown 1"
                           " mousemove --sync --window " + id + " 200 180"
                           " mousemove --sync --window " + id + " 300 250 mouseup 1"));
-    EXPECT_GT(s.waitOut("Mouse button released at (300,250)\n", 10000), 0);
+    EXPECT_GT(s.waitOut("Mouse button released at (300,250)\n", 10000), 0) << s.out();
 
     ASSERT_TRUE(s.xdotool("windowsize " + id + " 400 600"));
     EXPECT_GT(s.waitOut("SDL screen resized to 400x600\n", 10000), 0);
@@ -32,6 +33,31 @@ TEST(CanvasWindow, DragResizeAndClose)
 
     s.requestClose(canvas);
     EXPECT_EQ(s.waitExit(10000), 0);
+}
+
+// The press that brings the focus to the drawing window starts a selection like any other.
+TEST(CanvasWindow, ClickThatFocusesTheWindowStillSelects)
+{
+    Session s(apart);
+    ASSERT_NE(s.display, nullptr);
+    Window canvas = s.findWindow("Fractal Canvas", 10000);
+    Window control = s.findWindow("Fractal Control", 10000);
+    ASSERT_NE(canvas, 0u);
+    ASSERT_NE(control, 0u);
+    ASSERT_GT(s.waitErr("Got SDL surface: 800x600x24\n", 10000), 0);
+    std::string id = std::to_string(canvas);
+    ASSERT_TRUE(s.xdotool("mousemove --sync --window " + id + " 100 100"));
+    usleep(300000);  // the pointer's arrival is long handled
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(s.xdotool("windowfocus --sync " + std::to_string(control)));
+        usleep(300000);
+        long from = (long)s.out().size();
+        ASSERT_TRUE(s.xdotool("windowfocus --sync " + id + " mousedown 1 mousemove --sync --window "
+                              + id + " 300 250 mouseup 1 mousemove --sync --window " + id
+                              + " 100 100"));
+        EXPECT_GT(s.waitOut("Mouse button released at (300,250)\n", 10000, from), 0) << s.out();
+    }
 }
 
 // Without a video driver there is nothing to draw on: the program says why and fails.

@@ -147,9 +147,13 @@ Window Session::findWindow(const char* name, int timeoutms)
         return 0;
     long deadline = nowMs() + timeoutms;
     for (;;) {
+        // Input sent before the window is mapped would go to the root window instead.
         Window w = findNamed(display, DefaultRootWindow(display), name);
-        if (w || nowMs() > deadline)
+        XWindowAttributes a;
+        if (w && XGetWindowAttributes(display, w, &a) && a.map_state == IsViewable)
             return w;
+        if (nowMs() > deadline)
+            return 0;
         usleep(50000);
     }
 }
