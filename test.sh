@@ -12,7 +12,7 @@ source scripts/setup.sh googletest libgtest-dev libbenchmark-dev libx11-dev xvfb
 xvfb=(xvfb-run -a -s "-screen 0 2560x1600x24")
 status=0
 
-cmake -S . -B build >/dev/null
+cmake -S . -B build -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
 # Each test gets at most its own timeout; the whole run shares one X server.
@@ -35,7 +35,7 @@ cmake --build build-asan -j "$jobs"
 # Any sanitizer report ends the process that made it with a failure. Mesa's software GL driver,
 # which SDL loads for its window otherwise, is unloaded at exit before the leak check and leaves
 # reports that name no library; SDL's own software path shows the same pixels without it.
-ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1 \
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
 SDL12COMPAT_OPENGL_SCALING=0 SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software \

@@ -504,6 +504,8 @@ protected:
         PngExport::choosefile = oldchoose;
         PngExport::confirmreplace = oldconfirm;
         PngExport::alert = oldalert;
+        // The program's one window lives until exit; each test's own goes with its test.
+        delete ui->controlwindow;
         delete ui;
     }
     Captured save()
