@@ -32,35 +32,7 @@ void xorPixel(SDL_Surface* s, long x, long y, Uint32 color)
 {
     if (x < 0 || y < 0 || x >= s->w || y >= s->h)
         return;
-    int bpp = s->format->BytesPerPixel;
-    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
-    switch (bpp) {
-    case 1:
-        *p ^= (Uint8)color;
-        break;
-    case 2: {
-        // A surface over caller memory may have rows at any byte address.
-        Uint16 v;
-        memcpy(&v, p, sizeof v);
-        v ^= (Uint16)color;
-        memcpy(p, &v, sizeof v);
-        break;
-    }
-    case 3:
-        p[0] ^= (Uint8)color;
-        p[1] ^= (Uint8)(color >> 8);
-        p[2] ^= (Uint8)(color >> 16);
-        break;
-    case 4: {
-        Uint32 v;
-        memcpy(&v, p, sizeof v);
-        v ^= color;
-        memcpy(p, &v, sizeof v);
-        break;
-    }
-    default:
-        break;
-    }
+    Surface::setPixel(s, (int)x, (int)y, Surface::pixel(s, (int)x, (int)y) ^ color);
 }
 }
 

@@ -45,19 +45,27 @@ void HFractal::draw(CanvasView& view)
     drawHorizontal(view, 0.0, 0.0);
 }
 
-bool HFractal::drawHorizontal(CanvasView& target, double x, double y)
+bool HFractal::descend(const Plot& plot, double x, double y, double& d)
 {
     if (level > order)
-        return true;
+        return false;
     ++level;
-    double d = pow(ratio, level);
-    Plot plot(target);
+    d = pow(ratio, level);
     double reach = subtreeReach(x, y, d);
     if (plot.outside(x - reach, y - reach, x + reach, y + reach)) {
-        // Nothing of it can show; it counts as drawn.
         --level;
-        return true;
+        return false;
     }
+    return true;
+}
+
+// A subtree left out by descend counts as drawn.
+bool HFractal::drawHorizontal(CanvasView& target, double x, double y)
+{
+    Plot plot(target);
+    double d;
+    if (!descend(plot, x, y, d))
+        return true;
     double xl = x - d;
     double xr = x + d;
     Uint32 color = levelColor(level);
@@ -77,16 +85,10 @@ bool HFractal::drawHorizontal(CanvasView& target, double x, double y)
 
 bool HFractal::drawVertical(CanvasView& target, double x, double y)
 {
-    if (level > order)
-        return true;
-    ++level;
-    double d = pow(ratio, level);
     Plot plot(target);
-    double reach = subtreeReach(x, y, d);
-    if (plot.outside(x - reach, y - reach, x + reach, y + reach)) {
-        --level;
+    double d;
+    if (!descend(plot, x, y, d))
         return true;
-    }
     double yd = y - d;
     double yu = y + d;
     Uint32 color = levelColor(level);

@@ -2,6 +2,7 @@
 #ifndef HFRACTAL_H
 #define HFRACTAL_H
 
+#include "canvas/Plot.h"
 #include "pictures/Picture.h"
 
 class HFractal : public Picture {
@@ -20,6 +21,11 @@ public:
     // False when the drawing was interrupted.
     bool drawHorizontal(CanvasView& target, double x, double y);
     bool drawVertical(CanvasView& target, double x, double y);
+
+private:
+    // Steps one level down to the pair of segments at (x, y) and gives their half-length d;
+    // false, with the level as it was, beyond the order or when nothing of the subtree can show.
+    bool descend(const Plot& plot, double x, double y, double& d);
 };
 
 #endif

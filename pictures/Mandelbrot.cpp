@@ -77,26 +77,7 @@ void storePixel(SDL_Surface* s, Sint16 x, Sint16 y, Uint32 value)
     const SDL_Rect& clip = s->clip_rect;
     if (x < clip.x || x > clip.x + clip.w - 1 || y < clip.y || y > clip.y + clip.h - 1)
         return;
-    int bpp = s->format->BytesPerPixel;
-    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
-    switch (bpp) {
-    case 1:
-        *p = (Uint8)value;
-        break;
-    case 2: {
-        Uint16 v = (Uint16)value;
-        memcpy(p, &v, 2);
-        break;
-    }
-    case 3:
-        p[0] = (Uint8)value;
-        p[1] = (Uint8)(value >> 8);
-        p[2] = (Uint8)(value >> 16);
-        break;
-    case 4:
-        memcpy(p, &value, 4);
-        break;
-    }
+    Surface::setPixel(s, x, y, value);
 }
 
 }  // namespace

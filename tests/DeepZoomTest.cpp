@@ -72,10 +72,6 @@ class DeepZoomTest : public ::testing::TestWithParam<Param> {
 protected:
     void SetUp() override
     {
-        savedpump = Picture::pump;
-        savedinterval = Picture::pumpinterval;
-        Picture::pump = countingPump;
-        Picture::pumpinterval = 0;
         Plot::culling = true;
         s = makeSurface(800, 600, GetParam().bits);
         other = makeSurface(800, 600, GetParam().bits);
@@ -83,8 +79,6 @@ protected:
     }
     void TearDown() override
     {
-        Picture::pump = savedpump;
-        Picture::pumpinterval = savedinterval;
         Plot::culling = true;
         SDL_FreeSurface(s);
         SDL_FreeSurface(other);
@@ -129,8 +123,7 @@ protected:
         }
     }
 
-    bool (*savedpump)();
-    long savedinterval;
+    PumpSwap pumpswap;
     SDL_Surface* s;
     SDL_Surface* other;
     Uint32 clear;

@@ -206,20 +206,18 @@ TEST_F(Selecting, EventsFromTheQueue)
 // loop ahead of its own release, so the drag zooms as it would have on an idle window.
 TEST_F(Selecting, DragQueuedDuringADrawingStillZooms)
 {
-    Picture::pump = Picture::realPump;
-    long savedinterval = Picture::pumpinterval;
-    Picture::pumpinterval = 0;
     SDL_Event events[] = {motion(90, 90), button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100),
                           motion(300, 250), button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 300, 250)};
     for (SDL_Event& e : events)
         ASSERT_EQ(SDL_PushEvent(&e), 0);
-    canvas.redraw();
-    Picture::pump = [] { return true; };  // the zoom's own drawing is not under test
+    {
+        PumpSwap realpump(Picture::realPump);
+        canvas.redraw();
+    }
     testing::internal::CaptureStdout();
     SDL_Event e;
     while (SDL_PollEvent(&e) > 0)
         handler.handle(canvas, e);
-    Picture::pumpinterval = savedinterval;
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Mouse button released at (300,250)\n");
     EXPECT_EQ(handler.selection.state, Selection::Idle);
     EXPECT_NEAR(canvas.view.x1, -2.25, 1e-9);

@@ -20,24 +20,16 @@ class HFractalTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        savedpump = Picture::pump;
-        savedinterval = Picture::pumpinterval;
-        Picture::pump = countingPump;
-        Picture::pumpinterval = 0;
-        pumpcalls = 0;
         Plot::calls = {0, 0, 0};
         Plot::culling = true;
         s = makeSurface(800, 600, GetParam());
     }
     void TearDown() override
     {
-        Picture::pump = savedpump;
-        Picture::pumpinterval = savedinterval;
         Plot::culling = true;
         SDL_FreeSurface(s);
     }
-    bool (*savedpump)();
-    long savedinterval;
+    PumpSwap pumpswap;
     SDL_Surface* s;
     HFractal h;
 };
@@ -183,19 +175,16 @@ class HFractalInterruptTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        savedpump = Picture::pump;
-        Picture::pump = Picture::realPump;
         Plot::calls = {0, 0, 0};
         drainEvents();
         s = makeSurface(800, 600, 24);
     }
     void TearDown() override
     {
-        Picture::pump = savedpump;
         drainEvents();
         SDL_FreeSurface(s);
     }
-    bool (*savedpump)();
+    PumpSwap pumpswap{Picture::realPump};
     SDL_Surface* s;
     HFractal h;
 };
@@ -227,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Events, HFractalInterruptTest,
 
 TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
 {
-    bool (*savedpump)() = Picture::pump;
-    Picture::pump = Picture::realPump;
+    PumpSwap pumpswap(Picture::realPump);
     drainEvents();
     SDL_Surface* s = makeSurface(800, 600, 24);
     HFractal h;
@@ -246,8 +234,6 @@ TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
     EXPECT_EQ(h.level, 0);
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0);
-
-    Picture::pump = savedpump;
     SDL_FreeSurface(s);
 }
 }

@@ -17,24 +17,10 @@ namespace {
 // is seen; restores the real pump afterwards.
 class MiraTest : public testing::Test {
 protected:
-    bool (*savedpump)();
-    long savedinterval;
+    PumpSwap pumpswap;
     Mira mira;
 
-    void SetUp() override
-    {
-        savedpump = Picture::pump;
-        savedinterval = Picture::pumpinterval;
-        Picture::pump = countingPump;
-        Picture::pumpinterval = 0;
-        pumpcalls = 0;
-        Plot::calls.pixels = 0;
-    }
-    void TearDown() override
-    {
-        Picture::pump = savedpump;
-        Picture::pumpinterval = savedinterval;
-    }
+    void SetUp() override { Plot::calls.pixels = 0; }
 
     // Draws and returns what the drawing printed.
     std::string drawCaptured(CanvasView& v)
@@ -282,54 +268,49 @@ SDL_Event eventOf(Uint8 type)
     return e;
 }
 
-TEST_F(MiraPumpTest, InterruptingEventStopsAtTheFirstCheckAndStaysQueued)
+// An interrupting event stops the drawing at its first check and stays queued, as it came;
+// any other is consumed and the drawing completes with its summary.
+TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
 {
-    for (Uint8 type : {SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_QUIT, SDL_VIDEORESIZE}) {
-        SCOPED_TRACE(testing::Message() << "event type " << int(type));
+    struct Case {
+        Uint8 type;
+        bool interrupts;
+    } cases[] = {
+        {SDL_KEYDOWN, true}, {SDL_MOUSEBUTTONDOWN, true}, {SDL_QUIT, true},
+        {SDL_VIDEORESIZE, true}, {SDL_MOUSEMOTION, false}, {SDL_MOUSEBUTTONUP, false},
+        {SDL_KEYUP, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "event type " << int(c.type));
         SDL_Surface* s = makeSurface(80, 60, 24);
         TestView tv(s, mira);
         mira.iterations = 10;
         mira.drawoffset = -1;
         Plot::calls.pixels = 0;
-        SDL_Event pushed = eventOf(type);
+        SDL_Event pushed = eventOf(c.type);
         ASSERT_EQ(SDL_PushEvent(&pushed), 0);
         std::string out = drawCaptured(tv.view);
-        // Pass 0 plotted state 0, then its check stopped the drawing.
-        EXPECT_EQ(Plot::calls.pixels, 1);
-        EXPECT_EQ(out, "");
         SDL_Event got;
-        ASSERT_EQ(SDL_PollEvent(&got), 1);
-        EXPECT_EQ(got.type, type);
-        if (type == SDL_MOUSEBUTTONDOWN) {
-            EXPECT_EQ(got.button.x, 5);
-        }
-        if (type == SDL_VIDEORESIZE) {
-            EXPECT_EQ(got.resize.w, 640);
+        if (c.interrupts) {
+            // Pass 0 plotted state 0, then its check stopped the drawing.
+            EXPECT_EQ(Plot::calls.pixels, 1);
+            EXPECT_EQ(out, "");
+            ASSERT_EQ(SDL_PollEvent(&got), 1);
+            EXPECT_EQ(got.type, c.type);
+            if (c.type == SDL_MOUSEBUTTONDOWN) {
+                EXPECT_EQ(got.button.x, 5);
+            }
+            if (c.type == SDL_VIDEORESIZE) {
+                EXPECT_EQ(got.resize.w, 640);
+            }
+        } else {
+            EXPECT_EQ(Plot::calls.pixels, 10);
+            EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
         }
         EXPECT_EQ(SDL_PollEvent(&got), 0);
         SDL_FreeSurface(s);
         // Not due again by the clock before the next case's drawing.
         Picture::checkInterrupt();
-    }
-}
-
-TEST_F(MiraPumpTest, OtherEventsAreConsumedAndTheDrawingCompletes)
-{
-    for (Uint8 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONUP, SDL_KEYUP}) {
-        SCOPED_TRACE(testing::Message() << "event type " << int(type));
-        SDL_Surface* s = makeSurface(80, 60, 24);
-        TestView tv(s, mira);
-        mira.iterations = 10;
-        mira.drawoffset = -1;
-        Plot::calls.pixels = 0;
-        SDL_Event pushed = eventOf(type);
-        ASSERT_EQ(SDL_PushEvent(&pushed), 0);
-        std::string out = drawCaptured(tv.view);
-        EXPECT_EQ(Plot::calls.pixels, 10);
-        EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
-        SDL_Event got;
-        EXPECT_EQ(SDL_PollEvent(&got), 0);
-        SDL_FreeSurface(s);
     }
 }
 

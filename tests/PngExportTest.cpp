@@ -567,12 +567,10 @@ TEST_F(PngExportSave, ControlWindowInactiveWhileDrawing)
     drawingui = ui;
     activewhiledrawing = false;
     realpump = Picture::pump;
-    Picture::pump = recordingPump;
-    long interval = Picture::pumpinterval;
-    Picture::pumpinterval = 0;
-    save();
-    Picture::pump = realpump;
-    Picture::pumpinterval = interval;
+    {
+        PumpSwap swap(recordingPump);
+        save();
+    }
     EXPECT_FALSE(activewhiledrawing);
     EXPECT_TRUE(ui->controlwindow->active());
     EXPECT_TRUE(Png(Person::filename).ok);

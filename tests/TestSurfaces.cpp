@@ -2,6 +2,7 @@
 #include "TestSurfaces.h"
 
 #include "canvas/Plot.h"
+#include "canvas/Surface.h"
 
 #include <gtest/gtest.h>
 #include <string.h>
@@ -22,23 +23,7 @@ SDL_Surface* makeSurface(int w, int h, int bits)
 
 Uint32 pixelAt(SDL_Surface* s, int x, int y)
 {
-    int bpp = s->format->BytesPerPixel;
-    Uint8* p = (Uint8*)s->pixels + y * s->pitch + x * bpp;
-    switch (bpp) {
-    // Rows of a surface over caller memory need not be aligned, hence the copies.
-    case 1: return *p;
-    case 2: {
-        Uint16 v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    case 3: return p[0] | (p[1] << 8) | (p[2] << 16);
-    default: {
-        Uint32 v;
-        memcpy(&v, p, sizeof v);
-        return v;
-    }
-    }
+    return Surface::pixel(s, x, y);
 }
 
 Uint32 rgbaAt(SDL_Surface* s, int x, int y)

@@ -3,6 +3,7 @@
 #define TESTSURFACES_H
 
 #include "canvas/CanvasView.h"
+#include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
 #include <functional>
@@ -31,6 +32,28 @@ std::vector<int> drainEvents();
 // A pump that counts its calls in pumpcalls and never interrupts.
 extern long pumpcalls;
 bool countingPump();
+
+// Puts a pump in place for its own lifetime, with every check pumping (no time between pumps)
+// and pumpcalls at 0; the pump and the interval before it come back at its end.
+class PumpSwap {
+public:
+    explicit PumpSwap(bool (*pump)() = countingPump)
+        : savedpump(Picture::pump), savedinterval(Picture::pumpinterval)
+    {
+        Picture::pump = pump;
+        Picture::pumpinterval = 0;
+        pumpcalls = 0;
+    }
+    ~PumpSwap()
+    {
+        Picture::pump = savedpump;
+        Picture::pumpinterval = savedinterval;
+    }
+
+private:
+    bool (*savedpump)();
+    long savedinterval;
+};
 
 // A view over a surface, fitted like the canvas fits a picture's default view.
 struct TestView {

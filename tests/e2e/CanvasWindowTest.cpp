@@ -4,11 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-namespace {
-// The control window stands apart, so it never covers the canvas at the screen's corner.
-const std::vector<std::string> apart = {"-geometry", "+900+0"};
-}
-
 TEST(CanvasWindow, DragResizeAndClose)
 {
     Session s(apart);
@@ -40,10 +35,8 @@ TEST(CanvasWindow, ClickThatFocusesTheWindowStillSelects)
 {
     Session s(apart);
     ASSERT_NE(s.display, nullptr);
-    Window canvas = s.findWindow("Fractal Canvas", 10000);
-    Window control = s.findWindow("Fractal Control", 10000);
-    ASSERT_NE(canvas, 0u);
-    ASSERT_NE(control, 0u);
+    Window canvas, control;
+    ASSERT_TRUE(s.findWindows(canvas, control));
     ASSERT_GT(s.waitErr("Got SDL surface: 800x600x24\n", 10000), 0);
     std::string id = std::to_string(canvas);
     ASSERT_TRUE(s.xdotool("mousemove --sync --window " + id + " 100 100"));

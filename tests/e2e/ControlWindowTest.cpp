@@ -12,9 +12,6 @@
 
 namespace {
 
-// The control window stands apart, so it never covers the canvas at the screen's corner.
-const std::vector<std::string> apart = {"-geometry", "+900+0"};
-
 // Tab labels in the control window's own coordinates, found on its 385 x 235 layout.
 struct Spot {
     int x, y;
@@ -31,11 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s.display, nullptr);
-        canvas = s.findWindow("Fractal Canvas", 10000);
-        ASSERT_NE(canvas, 0u);
-        // The start-up drawing is complete once the control window is up.
-        control = s.findWindow("Fractal Control", 10000);
-        ASSERT_NE(control, 0u);
+        ASSERT_TRUE(s.findWindows(canvas, control));
     }
     void click(Spot p)
     {

@@ -9,12 +9,10 @@
 
 TEST(CanvasExpose, UncoveredPartIsRepaintedWithoutRedrawing)
 {
-    Session s({"-geometry", "+900+0"});
+    Session s(apart);
     ASSERT_NE(s.display, nullptr);
-    Window canvas = s.findWindow("Fractal Canvas", 10000);
-    ASSERT_NE(canvas, 0u);
-    // The start-up drawing is complete once the control window is up.
-    ASSERT_NE(s.findWindow("Fractal Control", 10000), 0u);
+    Window canvas, control;
+    ASSERT_TRUE(s.findWindows(canvas, control));
     usleep(500000);
     int w, h;
     std::vector<unsigned long> before = s.pixels(canvas, w, h);

@@ -15,8 +15,6 @@
 
 namespace {
 
-// The control window stands apart, so it never covers the canvas at the screen's corner.
-const std::vector<std::string> apart = {"-geometry", "+900+0"};
 // Places in the control window and in the file chooser, in window coordinates.
 const char* const savebutton = " 180 212 ";  // "Save PNG" at 140, 200, 80 x 25
 const char* const cancelbutton = " 442 356 ";
@@ -90,8 +88,7 @@ struct Viewer {
     Viewer() : workin(folder.path), s(apart)
     {
         workin.back();
-        canvas = s.findWindow("Fractal Canvas", 10000);
-        control = s.findWindow("Fractal Control", 10000);
+        s.findWindows(canvas, control);
     }
     bool up() const { return s.display && canvas && control; }
     // Presses "Save PNG" and waits for the file chooser, which takes the keys from then on.

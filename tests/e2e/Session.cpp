@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+const std::vector<std::string> apart = {"-geometry", "+900+0"};
+
 namespace {
 long nowMs()
 {
@@ -156,6 +158,13 @@ Window Session::findWindow(const char* name, int timeoutms)
             return 0;
         usleep(50000);
     }
+}
+
+bool Session::findWindows(Window& canvas, Window& control, int timeoutms)
+{
+    canvas = findWindow("Fractal Canvas", timeoutms);
+    control = findWindow("Fractal Control", timeoutms);
+    return canvas && control;
 }
 
 bool Session::geometry(Window w, int& x, int& y, int& width, int& height)

@@ -14,6 +14,10 @@
 #include <thread>
 #include <vector>
 
+// Viewer arguments that put the control window apart: an X server without a window manager
+// puts every window at the screen's corner, where the control window would cover the canvas.
+extern const std::vector<std::string> apart;
+
 class Session {
 public:
     // Starts the viewer with the given extra arguments and extra environment ("NAME=value");
@@ -31,6 +35,9 @@ public:
 
     // The top-level window with this name, or 0 when none appears in time.
     Window findWindow(const char* name, int timeoutms);
+    // Both windows of the viewer; true when both appeared in time. The start-up drawing is
+    // complete once the control window is up.
+    bool findWindows(Window& canvas, Window& control, int timeoutms = 10000);
     // Position on the screen and size of a window.
     bool geometry(Window w, int& x, int& y, int& width, int& height);
     // Runs xdotool with the arguments; true when it succeeded.

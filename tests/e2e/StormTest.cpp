@@ -527,10 +527,8 @@ TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
 
     Session s({"-geometry", "+1000+0"});
     ASSERT_NE(s.display, nullptr);
-    Window canvas = s.findWindow("Fractal Canvas", 20000);
-    Window control = s.findWindow("Fractal Control", 20000);
-    ASSERT_NE(canvas, 0u);
-    ASSERT_NE(control, 0u);
+    Window canvas, control;
+    ASSERT_TRUE(s.findWindows(canvas, control, 20000));
     ASSERT_GT(s.waitErr("Got SDL surface: 800x600x24\n", 20000), 0);
 
     Storm storm(s, canvas, control, seed);

@@ -10,7 +10,6 @@
 
 namespace {
 
-const std::vector<std::string> apart = {"-geometry", "+900+0"};
 const char* const miraline = "a = 0.7000; b = 0.99800\n";
 
 class Typing : public testing::Test {
@@ -21,10 +20,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s.display, nullptr);
-        canvas = s.findWindow("Fractal Canvas", 10000);
-        ASSERT_NE(canvas, 0u);
-        control = s.findWindow("Fractal Control", 10000);
-        ASSERT_NE(control, 0u);
+        ASSERT_TRUE(s.findWindows(canvas, control));
         // The Mira page, whose drawing reports its parameters.
         ASSERT_TRUE(at(220, 17, "click 1"));
         ASSERT_GT(s.waitOut(miraline, 10000), 0);
