@@ -34,19 +34,6 @@ protected:
     HFractal h;
 };
 
-TEST_P(HFractalTest, OrderBelowZeroOnlyClears)
-{
-    for (int order : {-1, -7}) {
-        SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 200, 100, 50, 255));
-        h.order = order;
-        TestView t(s, h);
-        h.draw(t.view);
-        EXPECT_EQ(litPixels(s), 0) << order;
-        EXPECT_EQ(Plot::calls.lines, 0);
-        EXPECT_EQ(pumpcalls, 0);
-    }
-}
-
 // Default view at 800 x 600: (-2, -1.5) to (2, 1.5), 200 pixels per unit. x = -+0.7071 maps
 // to columns 258.58 and 541.42, y = 0 to row 300.
 TEST_P(HFractalTest, OrderZeroIsOneHorizontalSegment)

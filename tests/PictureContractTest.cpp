@@ -1,5 +1,6 @@
 // The drawing contract that every picture keeps, checked over all six.
 #include "canvas/FractalCanvas.h"
+#include "canvas/Plot.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -210,6 +211,38 @@ TEST_P(DrawingContract, QueuedKeyPress)
         EXPECT_TRUE(bytes(s) == bytes(full));
     SDL_FreeSurface(s);
     SDL_FreeSurface(full);
+}
+
+// The pictures drawn to an order: below zero there is nothing to draw but the clear, and no
+// check of the queue.
+TEST(OrderedPictures, OrderBelowZeroOnlyClears)
+{
+    PumpSwap pumpswap;
+    FractalCanvas canvas;
+    struct Case {
+        const char* name;
+        Picture* picture;
+        int* order;
+    } cases[] = {
+        {"hfractal", &canvas.hfractal, &canvas.hfractal.order},
+        {"pythagorastree", &canvas.pythagorastree, &canvas.pythagorastree.order},
+        {"sierpinski", &canvas.sierpinski, &canvas.sierpinski.order},
+    };
+    for (const Case& c : cases)
+        for (int order : {-1, -1000}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", order " << order);
+            SDL_Surface* s = makeSurface(160, 120, 24);
+            SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 200, 100, 50, 255));
+            *c.order = order;
+            TestView t(s, *c.picture);
+            Plot::calls = {0, 0, 0};
+            pumpcalls = 0;
+            c.picture->draw(t.view);
+            EXPECT_EQ(litPixels(s), 0);
+            EXPECT_EQ(Plot::calls.pixels + Plot::calls.lines + Plot::calls.trigons, 0);
+            EXPECT_EQ(pumpcalls, 0);
+            SDL_FreeSurface(s);
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPictures, DrawingContract, ::testing::ValuesIn(pictureCases),

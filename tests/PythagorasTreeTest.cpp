@@ -62,18 +62,6 @@ protected:
     PythagorasTree tree;
 };
 
-TEST_P(PythagorasTreeTest, OrderBelowZeroOnlyClears)
-{
-    for (int order : {-1, -10}) {
-        SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 10, 200, 30, 255));
-        tree.order = order;
-        TestView t(s, tree);
-        tree.draw(t.view);
-        EXPECT_EQ(litPixels(s), 0) << order;
-        EXPECT_EQ(Plot::calls.lines, 0);
-    }
-}
-
 // The trunk's corners (-1, 0), (1, 0), (1, 2), (-1, 2) map to columns 333.3 and 466.7 and to
 // rows 566.7 and 433.3.
 TEST_P(PythagorasTreeTest, OrderZeroIsTheTrunkSquare)

@@ -39,18 +39,6 @@ protected:
     Sierpinski gasket;
 };
 
-TEST_P(SierpinskiTest, OrderBelowZeroOnlyClears)
-{
-    for (int order : {-1, -3}) {
-        SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 90, 90, 90, 255));
-        gasket.order = order;
-        TestView t(s, gasket);
-        gasket.draw(t.view);
-        EXPECT_EQ(litPixels(s), 0) << order;
-        EXPECT_EQ(Plot::calls.trigons, 0);
-    }
-}
-
 // Fitted default view at 800 x 600: (-0.6667, -0.5) to (0.6667, 0.5), 600 pixels per unit.
 // The triangle (-0.5, -0.433), (0.5, -0.433), (0, 0.433) covers columns 99.99999999999997
 // (truncated to 99) to 699.9999999999999 and rows 40.2 to 559.8; the hole (-0.25, 0),
