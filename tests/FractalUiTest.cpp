@@ -515,3 +515,35 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
 }
 
 }  // namespace
+
+// A click on the "Feigenbaum" tab while the Mandelbrot set draws: the window is inactive, so
+// the click is lost, and the drawing finishes the picture it began.
+bool clickingPump()
+{
+    static bool clicked = false;
+    if (!clicked) {
+        clicked = true;
+        Fl::e_x = 145;
+        Fl::e_y = 17;
+        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+        Fl::handle(FL_PUSH, observed->controlwindow);
+        Fl::handle(FL_RELEASE, observed->controlwindow);
+    }
+    return false;
+}
+
+TEST_F(FractalUiFocus, ClickDuringADrawingIsLost)
+{
+    observed = &ui;
+    Fl_Widget* page = ui.tabs->value();
+    Picture::pump = clickingPump;
+    ui.redraw();
+    EXPECT_EQ(ui.picture, &ui.mandelbrot);
+    EXPECT_EQ(ui.tabs->value(), page);
+    // The same click on the active window switches the picture.
+    Fl::e_x = 145;
+    Fl::e_y = 17;
+    Fl::handle(FL_PUSH, ui.controlwindow);
+    Fl::handle(FL_RELEASE, ui.controlwindow);
+    EXPECT_EQ(ui.picture, &ui.feigenbaum);
+}

@@ -22,6 +22,33 @@ const int narrowestexport = 256;
 const int widestexport = 16383;
 
 const double largestint = 2147483647.0;
+
+// The toolkit still hands clicks and keys to the widgets of a deactivated window. While a
+// picture draws, the callbacks they would start could switch the picture, change the view or
+// remake the surface under the drawing, so an inactive window takes no input at all; closing
+// it still ends the program.
+int dispatchEvent(int event, Fl_Window* window)
+{
+    switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_DRAG:
+    case FL_MOUSEWHEEL:
+    case FL_KEYDOWN:
+    case FL_KEYUP:
+    case FL_SHORTCUT:
+    case FL_PASTE:
+    case FL_DND_ENTER:
+    case FL_DND_DRAG:
+    case FL_DND_RELEASE:
+        if (window && !window->active())
+            return 0;
+        break;
+    default:
+        break;
+    }
+    return Fl::handle_(event, window);
+}
 }
 
 FractalUi::FractalUi()
@@ -30,6 +57,7 @@ FractalUi::FractalUi()
       pythagorasinput(0), sierpinskiinput(0), savebutton(0), widthinput(0), savedfocus(0),
       savedposition(0), savedmark(0)
 {
+    Fl::event_dispatch(dispatchEvent);
     controlwindow = new Fl_Window(385, 235, "Fractal Control");
     controlwindow->callback((Fl_Callback*)cb_controlwindow, (void*)this);
     controlwindow->labelsize(12);

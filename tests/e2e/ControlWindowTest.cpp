@@ -32,14 +32,27 @@ protected:
     }
     void click(Spot p)
     {
-        ASSERT_TRUE(s.xdotool("mousemove --sync --window " + std::to_string(control) + " " +
-                              std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"));
+        // A synchronous move to where the pointer already is waits for a motion that never
+        // comes, so the pointer first leaves the spot.
+        std::string id = std::to_string(control);
+        ASSERT_TRUE(s.xdotool("mousemove --window " + id + " 1 1 mousemove --sync --window " + id +
+                              " " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"));
     }
     // SDL gives the canvas X's keyboard focus when it opens it, and without a window manager
     // nothing hands the focus over on a click, so the test does what a window manager would.
     void focusControl()
     {
         ASSERT_TRUE(s.xdotool("windowfocus --sync " + std::to_string(control)));
+    }
+    // Clicks, a few times at the most, until the canvas shows what the check looks for.
+    bool clickUntil(Spot p, const std::function<bool(const std::vector<unsigned long>&)>& shows)
+    {
+        for (int i = 0; i < 5; ++i) {
+            click(p);
+            if (waitCanvas(shows, 2000))
+                return true;
+        }
+        return false;
     }
     // Waits until the canvas shows what the check looks for; false on time-out.
     bool waitCanvas(const std::function<bool(const std::vector<unsigned long>&)>& shows,
@@ -170,10 +183,13 @@ TEST_F(ControlWindow, EachTabShowsItsPicture)
 
 TEST_F(ControlWindow, EditedOrderRedrawsAndClosingEndsWithStatusZero)
 {
+    // The outer page redraws the Mandelbrot set, and a click during a drawing meets an inactive
+    // control window and is lost: a user clicks again.
+    long from = (long)s.out().size();
     click(simplertab);
-    click(hfractaltab);
-    click(sierpinskitab);
-    ASSERT_TRUE(waitCanvas(showsSierpinski));
+    ASSERT_GT(s.waitOut("Unknown tab number: 4\n", 5000, from), 0);
+    ASSERT_TRUE(clickUntil(hfractaltab, showsHFractal));
+    ASSERT_TRUE(clickUntil(sierpinskitab, showsSierpinski));
 
     // Order 0: one white triangle with one hole, 3/4 of the outer triangle's pixels.
     click(orderfield);

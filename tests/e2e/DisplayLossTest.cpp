@@ -29,11 +29,15 @@ struct PrivateServer {
             _exit(127);
         }
         close(fds[1]);
-        char number[32] = {0};
-        ssize_t n = read(fds[0], number, sizeof number - 1);
+        // The server writes the number and the newline apart, and dies when it cannot write the
+        // second: the pipe stays open until the whole line is in.
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
-        if (n > 0)
-            display = ":" + std::string(number, strcspn(number, "\n"));
+        if (!number.empty())
+            display = ":" + number;
     }
     void kill()
     {
