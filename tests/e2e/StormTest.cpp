@@ -633,7 +633,12 @@ TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
             shown = showsMandelbrot(s, canvas, why);
         }
     }
-    EXPECT_TRUE(shown) << "after the storm of seed " << seed << ": " << why;
+    std::string tailout = s.out(), tailerr = s.err();
+    tailout = tailout.substr(tailout.size() > 2000 ? tailout.size() - 2000 : 0);
+    tailerr = tailerr.substr(tailerr.size() > 2000 ? tailerr.size() - 2000 : 0);
+    EXPECT_TRUE(shown) << "after the storm of seed " << seed << ": " << why
+                       << "\nstandard output ends:\n" << tailout << "\nstandard error ends:\n"
+                       << tailerr;
     std::string out = s.out();
     printf("The viewer took %ld resizes and %ld button releases, and finished %ld Mira drawings\n",
            occurrences(out, "SDL screen resized to "), occurrences(out, "Mouse button released"),
