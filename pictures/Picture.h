@@ -21,7 +21,8 @@ public:
 
     // The event-pump step of the interruptible renderers: services the control window and looks
     // at the canvas queue. True when the drawing must stop; the interrupting event (key down,
-    // button down, quit, resize) has then been put back at the tail of the queue.
+    // button down, quit, resize) then waits at the head of the queue for the loop, and the events
+    // ahead of it have been dropped.
     static bool checkInterrupt();
     // Called at the start of every interruptible drawing, so that its first check pumps at once.
     static void startDrawing();
