@@ -189,6 +189,13 @@ void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double 
             toCoordinate(corners[i + 1].y), color);
 }
 
+bool Plot::outsideAround(double x, double y, double halfwidth, double halfheight) const
+{
+    double pad = 1e-12 * (std::fabs(x) + std::fabs(y) + halfwidth + halfheight);
+    double w = halfwidth + pad, h = halfheight + pad;
+    return outside(x - w, y - h, x + w, y + h);
+}
+
 bool Plot::outside(double xa, double ya, double xb, double yb) const
 {
     if (!culling)

@@ -31,6 +31,9 @@ public:
     // True when no part of the plane box (any corner order) can reach a pixel of the surface:
     // a subtree inside it need not be drawn.
     bool outside(double xa, double ya, double xb, double yb) const;
+    // outside() of the box reaching halfwidth to either side of (x, y) and halfheight above and
+    // below it, widened by a hair for the rounding of centres computed down a recursion.
+    bool outsideAround(double x, double y, double halfwidth, double halfheight) const;
     // When cleared, outside() is always false, so tests can compare against a drawing that
     // skips nothing.
     static bool culling;

@@ -6,6 +6,16 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+namespace {
+// Every road out of the writer releases libpng's structures and the file the same way.
+int finish(png_structp* png, png_infop* info, FILE* file, int result)
+{
+    png_destroy_write_struct(png, info);
+    fclose(file);
+    return result;
+}
+}
+
 int Surface::writePng(const char* filename)
 {
     FILE* file = fopen(filename, "wb");
@@ -14,22 +24,12 @@ int Surface::writePng(const char* filename)
 
     // libpng's own handlers print to standard error and jump back to our recovery points.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-    if (!png) {
-        fclose(file);
-        return 1;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (!info) {
-        png_destroy_write_struct(&png, NULL);
-        fclose(file);
-        return 1;
-    }
+    png_infop info = png ? png_create_info_struct(png) : NULL;
+    if (!info)
+        return finish(&png, &info, file, 1);
 
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return 3;
-    }
+    if (setjmp(png_jmpbuf(png)))
+        return finish(&png, &info, file, 3);
     png_init_io(png, file);
     png_set_compression_level(png, 9);
     png_set_IHDR(png, info, surface->w, surface->h, 8, PNG_COLOR_TYPE_RGB_ALPHA,
@@ -44,25 +44,18 @@ int Surface::writePng(const char* filename)
         if (locked)
             unlock();
         free(rows);
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return 3;
+        return finish(&png, &info, file, 3);
     }
     rows = (png_bytep*)malloc(sizeof(png_bytep) * surface->h);
-    if (!rows) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return 1;
-    }
+    if (!rows)
+        return finish(&png, &info, file, 1);
     size_t rowbytes = png_get_rowbytes(png, info);
     // The rows go to the encoder as they lie in memory: 4 bytes per pixel and no padding.
     assert(rowbytes == surface->pitch);
     // Without the lock the pixel memory may not even be there; nothing is read then.
     if (!lock()) {
         free(rows);
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return 3;
+        return finish(&png, &info, file, 3);
     }
     locked = true;
     for (int i = 0; i < surface->h; ++i)

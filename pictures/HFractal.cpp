@@ -13,14 +13,6 @@ Uint32 levelColor(int level)
     Uint32 k = (Uint32)(level + 13);
     return (((19 * k) % 256) << 24) | (((7 * k) % 256) << 16) | (((23 * k) % 256) << 8) | 255u;
 }
-
-// Reach of the subtree under a segment of half-length d from its centre (x, y): along it
-// d (1 + r^2 + r^4 + ...) = 2d, across it d r (1 + r^2 + ...) = sqrt(2) d, with r = 1/sqrt(2);
-// the second term covers the rounding of the positions on the way down.
-double subtreeReach(double x, double y, double d)
-{
-    return 2.1 * d + 1e-12 * (std::fabs(x) + std::fabs(y) + d);
-}
 }
 
 HFractal::HFractal() { resetParameters(); }
@@ -51,8 +43,10 @@ bool HFractal::descend(const Plot& plot, double x, double y, double& d)
         return false;
     ++level;
     d = pow(ratio, level);
-    double reach = subtreeReach(x, y, d);
-    if (plot.outside(x - reach, y - reach, x + reach, y + reach)) {
+    // The subtree under a segment of half-length d reaches d (1 + r^2 + r^4 + ...) = 2d along
+    // it and d r (1 + r^2 + ...) = sqrt(2) d across it from its centre, with r = 1/sqrt(2).
+    double reach = 2.1 * d;
+    if (plot.outsideAround(x, y, reach, reach)) {
         --level;
         return false;
     }

@@ -17,8 +17,8 @@ public:
     // (|z|^2 > maxsquarenorm escapes, a NaN never does), at most n; 0 when n < 1.
     static int scalarCount(double cx, double cy, int n, double maxsquarenorm);
 
-    // scalarCount of the points (cx, cy[j]) for j < count, into counts[j]; count is at most
-    // groupSize().
+    // scalarCount of the points (cx, cy[j]) for j < count, into counts[j], taken groupSize()
+    // points at a time.
     static void columnCounts(double cx, const double* cy, int count, int n, double maxsquarenorm,
                              int* counts);
 

@@ -48,20 +48,19 @@ void PythagorasTree::drawSquare(CanvasView& target, double px, double py, double
 
     // The subtree stays within c l of its base's middle: the far corners lie at 1.118 l and
     // the children's bases (length l / sqrt(2)) have their middles at 1.275 l, so
-    // c = 1.275 + c / sqrt(2) = 4.35; the second term covers rounding.
-    double mx = (px + qx) * 0.5;
-    double my = (py + qy) * 0.5;
-    double reach = 4.5 * l + 1e-12 * (std::fabs(mx) + std::fabs(my) + l);
+    // c = 1.275 + c / sqrt(2) = 4.35.
+    double reach = 4.5 * l;
     Plot plot(target);
-    if (plot.outside(mx - reach, my - reach, mx + reach, my + reach)) {
+    if (plot.outsideAround((px + qx) * 0.5, (py + qy) * 0.5, reach, reach)) {
         --level;
         return;
     }
 
-    double rx = qx - l * sin(theta);
-    double ry = qy + l * cos(theta);
-    double sx = px - l * sin(theta);
-    double sy = py + l * cos(theta);
+    double sine = sin(theta), cosine = cos(theta);
+    double rx = qx - l * sine;
+    double ry = qy + l * cosine;
+    double sx = px - l * sine;
+    double sy = py + l * cosine;
     Uint32 color = levelColor(level);
     plot.line(px, py, qx, qy, color);
     plot.line(qx, qy, rx, ry, color);

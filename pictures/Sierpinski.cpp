@@ -35,10 +35,9 @@ void Sierpinski::drawTriangle(CanvasView& target, double x, double y)
     double h = s * 1.7320508075688772;
 
     // The hole and every sub-triangle lie inside the triangle, so its bounding box bounds the
-    // subtree; the padding covers the rounding of the centres on the way down.
-    double pad = 1e-12 * (std::fabs(x) + std::fabs(y) + s);
+    // subtree.
     Plot plot(target);
-    if (plot.outside(x - s - pad, y - h / 2 - pad, x + s + pad, y + h / 2 + pad)) {
+    if (plot.outsideAround(x, y, s, h / 2)) {
         --level;
         return;
     }
