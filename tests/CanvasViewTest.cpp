@@ -68,14 +68,16 @@ TEST(CanvasFit, RectanglesOnAnOffscreenSurface)
         bool keepaspect;
         double x1, y1, x2, y2;     // given
         double ex1, ey1, ex2, ey2; // stored
+        double xs, ys;             // pixels per plane unit
     } cases[] = {
-        {"corners in reverse order", true, 4, 3, 0, 0, 0, 0, 4, 3},
-        {"x reversed only", true, 4, 0, 0, 3, 0, 0, 4, 3},
-        {"exactly the window's ratio is kept", true, -1, -0.75, 1, 0.75, -1, -0.75, 1, 0.75},
-        {"too narrow: width grows about the centre", true, 0, 0, 1, 3, -1.5, 0, 2.5, 3},
-        {"too flat: height grows about the centre", true, 0, 0, 8, 1, 0, -2.5, 8, 3.5},
-        {"zero height becomes W * h / w high", true, 0, 1, 4, 1, 0, -0.5, 4, 2.5},
-        {"no fit without keepaspect", false, 0, 0, 1, 3, 0, 0, 1, 3},
+        {"corners in reverse order", true, 4, 3, 0, 0, 0, 0, 4, 3, 200, 200},
+        {"x reversed only", true, 4, 0, 0, 3, 0, 0, 4, 3, 200, 200},
+        {"exactly the window's ratio is kept", true, -1, -0.75, 1, 0.75, -1, -0.75, 1, 0.75, 400,
+         400},
+        {"too narrow: width grows about the centre", true, 0, 0, 1, 3, -1.5, 0, 2.5, 3, 200, 200},
+        {"too flat: height grows about the centre", true, 0, 0, 8, 1, 0, -2.5, 8, 3.5, 100, 100},
+        {"zero height becomes W * h / w high", true, 0, 1, 4, 1, 0, -0.5, 4, 2.5, 200, 200},
+        {"no fit without keepaspect", false, 0, 0, 1, 3, 0, 0, 1, 3, 800, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,11 +86,8 @@ TEST(CanvasFit, RectanglesOnAnOffscreenSurface)
         v.keepaspect = c.keepaspect;
         v.setView(c.x1, c.y1, c.x2, c.y2);
         expectView(v, c.ex1, c.ey1, c.ex2, c.ey2);
-        EXPECT_NEAR(v.xscale, 800 / (c.ex2 - c.ex1), 1e-7);
-        EXPECT_NEAR(v.yscale, 600 / (c.ey2 - c.ey1), 1e-7);
-        if (c.keepaspect) {
-            EXPECT_NEAR(v.xscale, v.yscale, 1e-9 * v.xscale);
-        }
+        EXPECT_NEAR(v.xscale, c.xs, 1e-7);
+        EXPECT_NEAR(v.yscale, c.ys, 1e-7);
     }
     SDL_FreeSurface(s);
 }
@@ -192,6 +191,16 @@ TEST_F(CanvasZoom, ZoomBelowPrecisionKeepsTheView)
     EXPECT_TRUE(std::isfinite(canvas.xscale));
     EXPECT_TRUE(std::isfinite(canvas.yscale));
     EXPECT_GE(canvas.view.x1, before.x1 - 1e-12);
+    // By now every further zoom is refused: view and scales stay to the bit.
+    ViewRect last = canvas.view;
+    double lastx = canvas.xscale, lasty = canvas.yscale;
+    canvas.zoomIn(400, 300, 405, 305);
+    EXPECT_EQ(canvas.view.x1, last.x1);
+    EXPECT_EQ(canvas.view.y1, last.y1);
+    EXPECT_EQ(canvas.view.x2, last.x2);
+    EXPECT_EQ(canvas.view.y2, last.y2);
+    EXPECT_EQ(canvas.xscale, lastx);
+    EXPECT_EQ(canvas.yscale, lasty);
     double width = canvas.view.x2 - canvas.view.x1;
     canvas.zoomOut();
     EXPECT_NEAR(canvas.view.x2 - canvas.view.x1, 2.5 * width, 0.5 * width);

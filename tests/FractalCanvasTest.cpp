@@ -33,7 +33,13 @@ TEST(FractalCanvasRedraw, NoSurfaceIsNeverTouched)
     canvas.redraw();
     canvas.updateScale();
     canvas.zoomOut();
+    // Without pixels there are no scales to map a drag with: the view stays as it was.
+    ViewRect before = canvas.view;
     canvas.zoomIn(10, 10, 100, 100);
+    EXPECT_EQ(canvas.view.x1, before.x1);
+    EXPECT_EQ(canvas.view.y1, before.y1);
+    EXPECT_EQ(canvas.view.x2, before.x2);
+    EXPECT_EQ(canvas.view.y2, before.y2);
     EventHandler handler;
     SDL_Event e = {};
     e.type = SDL_MOUSEBUTTONDOWN;

@@ -516,13 +516,14 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
 
 }  // namespace
 
+namespace {
 // A click on the "Feigenbaum" tab while the Mandelbrot set draws: the window is inactive, so
 // the click is lost, and the drawing finishes the picture it began.
+int clicks = 0;
 bool clickingPump()
 {
-    static bool clicked = false;
-    if (!clicked) {
-        clicked = true;
+    if (clicks == 0) {
+        ++clicks;
         Fl::e_x = 145;
         Fl::e_y = 17;
         Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
@@ -531,13 +532,16 @@ bool clickingPump()
     }
     return false;
 }
+}
 
 TEST_F(FractalUiFocus, ClickDuringADrawingIsLost)
 {
     observed = &ui;
     Fl_Widget* page = ui.tabs->value();
+    clicks = 0;
     Picture::pump = clickingPump;
     ui.redraw();
+    EXPECT_EQ(clicks, 1) << "the click was sent during the drawing";
     EXPECT_EQ(ui.picture, &ui.mandelbrot);
     EXPECT_EQ(ui.tabs->value(), page);
     // The same click on the active window switches the picture.

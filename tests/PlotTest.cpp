@@ -365,7 +365,7 @@ TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
         {-1e9, -1e9, 1e9, 1e9, false},  // around the whole surface
         {20, 20, 10, 10, false},        // corners in the other order
         {-1, 10, -50, 20, true},
-        {H + 5, W + 5, H + 1, W + 1, true},
+        {W + 5, H + 5, W + 1, H + 1, true},  // reversed, beyond both far edges
         {nan, 10, 20, 20, false},       // unknown: never skipped
         {-inf, 10, -5, 20, true},
         {-inf, -inf, inf, inf, false},
@@ -376,8 +376,16 @@ TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
         EXPECT_EQ(plot.outside(c.x1, -c.y1, c.x2, -c.y2), c.outside)
             << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
 
+    // The box around a centre: a half-width that stops short of the surface, or reaches onto
+    // it. A box a million pixels high gets a rounding margin of about 1e-6, which turns a gap
+    // of a ten-millionth before column -1 into an overlap.
+    EXPECT_TRUE(plot.outsideAround(W + 10, -10, 9.5, 1));
+    EXPECT_FALSE(plot.outsideAround(W + 10, -10, 10.5, 1));
+    EXPECT_TRUE(plot.outsideAround(-10, -H / 2, 8.9, 1e6));
+    EXPECT_FALSE(plot.outsideAround(-10, -H / 2, 9 - 1e-7, 1e6));
+
     Plot::culling = false;
-    EXPECT_FALSE(plot.outside(W, 10, W + 50, 20));
+    EXPECT_FALSE(plot.outside(W, -10, W + 50, -20));
     Plot::culling = true;
 }
 

@@ -469,9 +469,11 @@ std::vector<std::string> Person::alerts;
 
 FractalUi* drawingui = 0;
 bool activewhiledrawing = true;
+int recordedpumps = 0;
 bool (*realpump)() = 0;
 bool recordingPump()
 {
+    ++recordedpumps;
     if (drawingui->controlwindow->active())
         activewhiledrawing = true;
     return realpump();
@@ -566,11 +568,13 @@ TEST_F(PngExportSave, ControlWindowInactiveWhileDrawing)
     Person::filename = folder.file("drawn.png");
     drawingui = ui;
     activewhiledrawing = false;
+    recordedpumps = 0;
     realpump = Picture::pump;
     {
         PumpSwap swap(recordingPump);
         save();
     }
+    EXPECT_GT(recordedpumps, 0) << "the Mandelbrot drawing pumps";
     EXPECT_FALSE(activewhiledrawing);
     EXPECT_TRUE(ui->controlwindow->active());
     EXPECT_TRUE(Png(Person::filename).ok);

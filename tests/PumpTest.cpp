@@ -1,4 +1,4 @@
-// The event-pump step: which events interrupt, where they go, and how often it pumpcalls.
+// The event-pump step: which events interrupt, where they go, and how often it pumps.
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
@@ -90,7 +90,7 @@ TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
     int before = pumpcalls;
     Picture::startDrawing();
     Picture::checkInterrupt();
-    EXPECT_EQ(pumpcalls, before + 1) << "a new drawing pumpcalls at its first check";
+    EXPECT_EQ(pumpcalls, before + 1) << "a new drawing pumps at its first check";
     // Time passing brings the next pump.
     timespec pause = {0, 10 * 1000 * 1000};
     nanosleep(&pause, 0);

@@ -122,7 +122,12 @@ TEST(SurfacePng, RoundTripsEveryByteOfAnRgbaSurface)
     ASSERT_NE(f, nullptr);
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
     png_infop info = png_create_info_struct(png);
-    ASSERT_EQ(setjmp(png_jmpbuf(png)), 0) << "libpng could not read the file back";
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, NULL);
+        fclose(f);
+        SDL_FreeSurface(s);
+        FAIL() << "libpng could not read the file back";
+    }
     png_init_io(png, f);
     png_read_png(png, info, PNG_TRANSFORM_IDENTITY, NULL);
     EXPECT_EQ(png_get_image_width(png, info), 800u);

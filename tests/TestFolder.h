@@ -18,6 +18,8 @@ struct Folder {
         std::string t = testing::TempDir() + prefix + "-XXXXXX";
         if (mkdtemp(&t[0]))
             path = t;
+        else
+            ADD_FAILURE() << "no temporary folder " << t;
     }
     ~Folder()
     {
@@ -27,7 +29,8 @@ struct Folder {
                                      std::filesystem::perm_options::add, e);
         std::filesystem::remove_all(path, e);
     }
-    std::string file(const char* name) const { return path + "/" + name; }
+    // Empty without a folder, so nothing is written outside one.
+    std::string file(const char* name) const { return path.empty() ? "" : path + "/" + name; }
     // The names in the folder, sorted.
     std::vector<std::string> entries() const
     {

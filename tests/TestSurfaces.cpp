@@ -124,10 +124,12 @@ void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<
         picture.draw(b.view);
         EXPECT_LT(primitiveCalls(), allcalls);
         after(allcalls);
+        int differing = 0;
         for (int y = 0; y < all->h; ++y)
-            ASSERT_EQ(memcmp((Uint8*)all->pixels + y * all->pitch,
-                             (Uint8*)skipped->pixels + y * skipped->pitch, all->w * all->format->BytesPerPixel), 0)
-                << "row " << y;
+            differing += memcmp((Uint8*)all->pixels + y * all->pitch,
+                                (Uint8*)skipped->pixels + y * skipped->pitch,
+                                all->w * all->format->BytesPerPixel) != 0;
+        EXPECT_EQ(differing, 0) << "rows that differ";
     }
     SDL_FreeSurface(all);
     SDL_FreeSurface(skipped);
