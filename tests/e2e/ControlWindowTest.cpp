@@ -30,14 +30,7 @@ protected:
         ASSERT_NE(s.display, nullptr);
         ASSERT_TRUE(s.findWindows(canvas, control));
     }
-    void click(Spot p)
-    {
-        // A synchronous move to where the pointer already is waits for a motion that never
-        // comes, so the pointer first leaves the spot.
-        std::string id = std::to_string(control);
-        ASSERT_TRUE(s.xdotool("mousemove --window " + id + " 1 1 mousemove --sync --window " + id +
-                              " " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1"));
-    }
+    void click(Spot p) { ASSERT_TRUE(s.click(control, p.x, p.y)); }
     // SDL gives the canvas X's keyboard focus when it opens it, and without a window manager
     // nothing hands the focus over on a click, so the test does what a window manager would.
     void focusControl()

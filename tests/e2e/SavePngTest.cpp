@@ -16,8 +16,8 @@
 namespace {
 
 // Places in the control window and in the file chooser, in window coordinates.
-const char* const savebutton = " 180 212 ";  // "Save PNG" at 140, 200, 80 x 25
-const char* const cancelbutton = " 442 356 ";
+const int savebutton[] = {180, 212};  // "Save PNG" at 140, 200, 80 x 25
+const int cancelbutton[] = {442, 356};
 
 // An RGBA PNG file read through libpng's simplified reader.
 struct Png {
@@ -94,11 +94,7 @@ struct Viewer {
     // Presses "Save PNG" and waits for the file chooser, which takes the keys from then on.
     Window openChooser()
     {
-        // A synchronous move to where the pointer already is waits for a motion that never
-        // comes, so the pointer first leaves the button.
-        std::string id = std::to_string(control);
-        if (!s.xdotool("mousemove --window " + id + " 5 5 mousemove --sync --window " + id +
-                       savebutton + "click 1"))
+        if (!s.click(control, savebutton[0], savebutton[1]))
             return 0;
         Window chooser = s.findWindow("Select PNG Filename", 10000);
         if (chooser)
@@ -173,8 +169,7 @@ TEST(SavePng, CancelWritesNothingAndTheControlWindowStaysUsable)
     chooser = v.openChooser();
     ASSERT_NE(chooser, 0u);
     EXPECT_GT(v.s.waitOut("PNG Resolution: 800.000000 x 600.000000\n", 5000, at), 0);
-    ASSERT_TRUE(v.s.xdotool("mousemove --sync --window " + std::to_string(chooser) + cancelbutton +
-                            "click 1"));
+    ASSERT_TRUE(v.s.click(chooser, cancelbutton[0], cancelbutton[1]));
     usleep(500000);
     EXPECT_TRUE(v.folder.empty());
     EXPECT_EQ(v.s.err().find("Got SDL software surface"), std::string::npos) << v.s.err();

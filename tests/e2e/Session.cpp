@@ -185,6 +185,15 @@ bool Session::xdotool(const std::string& args)
     return system(command.c_str()) == 0;
 }
 
+bool Session::click(Window w, int x, int y)
+{
+    // A synchronous move to where the pointer already is waits for a motion that never comes,
+    // so the pointer first goes to the window's corner.
+    std::string id = std::to_string(w);
+    return xdotool("mousemove --window " + id + " 1 1 mousemove --sync --window " + id + " " +
+                   std::to_string(x) + " " + std::to_string(y) + " click 1");
+}
+
 void Session::requestClose(Window w)
 {
     XEvent e;

@@ -42,6 +42,8 @@ public:
     bool geometry(Window w, int& x, int& y, int& width, int& height);
     // Runs xdotool with the arguments; true when it succeeded.
     bool xdotool(const std::string& args);
+    // Moves the pointer to (x, y) of the window and clicks the left button there.
+    bool click(Window w, int x, int y);
     // Asks the window to close the way a window manager does (WM_DELETE_WINDOW).
     void requestClose(Window w);
     // The pixel of a window at (x, y) as 0xRRGGBB, read from the screen.

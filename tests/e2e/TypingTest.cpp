@@ -22,20 +22,15 @@ protected:
         ASSERT_NE(s.display, nullptr);
         ASSERT_TRUE(s.findWindows(canvas, control));
         // The Mira page, whose drawing reports its parameters.
-        ASSERT_TRUE(at(220, 17, "click 1"));
+        ASSERT_TRUE(s.click(control, 220, 17));
         ASSERT_GT(s.waitOut(miraline, 10000), 0);
-    }
-    bool at(int x, int y, const std::string& then)
-    {
-        return s.xdotool("mousemove --sync --window " + std::to_string(control) + " " +
-                         std::to_string(x) + " " + std::to_string(y) + " " + then);
     }
     // Clicks into the field and replaces its text key by key, as a person types, then leaves it.
     // SDL gives the canvas X's keyboard focus when it opens it, and without a window manager
     // nothing hands it over on a click, so the test does what a window manager would.
     void typeInto(int x, int y, const std::vector<std::string>& keys)
     {
-        ASSERT_TRUE(at(x, y, "click 1"));
+        ASSERT_TRUE(s.click(control, x, y));
         ASSERT_TRUE(s.xdotool("windowfocus --sync " + std::to_string(control)));
         ASSERT_TRUE(s.xdotool("key ctrl+a"));
         for (const std::string& k : keys) {
