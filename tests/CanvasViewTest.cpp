@@ -48,10 +48,11 @@ TEST(CanvasFit, DefaultViewsAt800x600)
     for (const FitCase& c : fitCases) {
         SCOPED_TRACE(c.name);
         Picture* p = c.picture(canvas);
-        // Keep the test quick: only the view matters here, not the drawing.
-        Picture::pump = [] { return true; };
-        canvas.setPicture(*p);
-        Picture::pump = Picture::realPump;
+        {
+            // Keep the test quick: only the view matters here, not the drawing.
+            PumpSwap quick([] { return true; });
+            canvas.setPicture(*p);
+        }
         EXPECT_TRUE(canvas.keepaspect);
         EXPECT_EQ(canvas.picture, p);
         expectView(canvas, c.x1, c.y1, c.x2, c.y2);
@@ -116,12 +117,8 @@ TEST(CanvasFit, SurfaceWithoutPixelsKeepsTheView)
 
 class CanvasZoom : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // The drawings themselves are not under test here.
-        Picture::pump = [] { return true; };
-    }
-    void TearDown() override { Picture::pump = Picture::realPump; }
+    // The drawings themselves, the canvas's first one included, are not under test here.
+    PumpSwap pumpswap{[] { return true; }};
     FractalCanvas canvas;
 };
 

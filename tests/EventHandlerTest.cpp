@@ -40,11 +40,9 @@ class Selecting : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Picture::pump = [] { return true; };  // drawings are not under test here
         picture = pixelValues(canvas.surface);
         before = canvas.view;
     }
-    void TearDown() override { Picture::pump = Picture::realPump; }
 
     // Runs the events through the handler as the loop does; returns standard output.
     std::string run(const std::vector<SDL_Event>& events)
@@ -68,6 +66,7 @@ protected:
         return n;
     }
 
+    PumpSwap pumpswap{[] { return true; }};  // drawings are not under test here
     FractalCanvas canvas;
     EventHandler handler;
     std::vector<Uint32> picture;

@@ -31,13 +31,7 @@ protected:
     {
         delete ui.controlwindow;
         Picture::pump = Picture::realPump;
-        drain();
-    }
-    static void drain()
-    {
-        SDL_Event e;
-        while (SDL_PollEvent(&e) > 0) {
-        }
+        drainEvents();
     }
     // Marks the canvas, so that a later drawing shows by the marker being gone.
     void mark() { SDL_FillRect(ui.surface, NULL, marker); }
@@ -423,7 +417,7 @@ TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
     Picture::pump = recordingPump;
     for (bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "interrupted" : "complete");
-        drain();
+        drainEvents();
         activity.clear();
         if (interrupted) {
             SDL_Event key = {};

@@ -40,6 +40,7 @@ Uint32* failingPalette(int entries)
 // Restores every switch a test may turn and leaves the event queue empty on both sides.
 class MandelbrotDraw : public testing::Test {
 protected:
+    PumpSwap pumpswap{Picture::pump, Picture::pumpinterval};
     std::vector<SDL_Surface*> surfaces;
 
     SDL_Surface* surface(int w, int h, int bits)
@@ -48,18 +49,10 @@ protected:
         surfaces.push_back(s);
         return s;
     }
-    static void drain()
-    {
-        SDL_Event e;
-        while (SDL_PollEvent(&e) > 0) {
-        }
-    }
-    void SetUp() override { drain(); }
+    void SetUp() override { drainEvents(); }
     void TearDown() override
     {
-        drain();
-        Picture::pump = Picture::realPump;
-        Picture::pumpinterval = 2000;
+        drainEvents();
         MandelbrotKernel::path = MandelbrotKernel::Automatic;
         Mandelbrot::newpalette = Mandelbrot::newPalette;
         for (SDL_Surface* s : surfaces)
@@ -308,7 +301,7 @@ TEST_F(MandelbrotDraw, InterruptingEventStopsAtTheFirstCheck)
         const int group = MandelbrotKernel::groupSize();
         for (Uint8 type : types) {
             SCOPED_TRACE(testing::Message() << p.name << ", event type " << int(type));
-            drain();
+            drainEvents();
             SDL_Event event = {};
             event.type = type;
             ASSERT_EQ(SDL_PushEvent(&event), 0);
@@ -345,8 +338,7 @@ TEST_F(MandelbrotDraw, MotionEventIsConsumedAndTheDrawingCompletes)
 TEST_F(MandelbrotDraw, InterruptedDrawingKeepsTheLeadingPixels)
 {
     static int checks, stopat;
-    Picture::pumpinterval = 0;
-    Picture::pump = [] { return ++checks >= stopat; };
+    PumpSwap stop([] { return ++checks >= stopat; });
     const int w = 40, h = 30;
     for (const PathCase& p : pathCases) {
         MandelbrotKernel::path = p.path;

@@ -237,9 +237,7 @@ protected:
         Picture::pump = Picture::realPump;
         // Long enough that only the start of a drawing makes its first check pump.
         Picture::pumpinterval = 60000000;
-        SDL_Event e;
-        while (SDL_PollEvent(&e) > 0) {
-        }
+        drainEvents();
         // A pump now, so that the next one is not due by the clock.
         Picture::checkInterrupt();
     }

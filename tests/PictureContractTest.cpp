@@ -74,9 +74,9 @@ protected:
     void TearDown() override
     {
         testing::internal::GetCapturedStdout();
-        Picture::pump = Picture::realPump;
         delete canvas;
     }
+    PumpSwap pumpswap{Picture::pump, Picture::pumpinterval};
     FractalCanvas* canvas;
     Picture* picture;
 };

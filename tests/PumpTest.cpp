@@ -26,12 +26,8 @@ void push(int type)
 class Pump : public ::testing::Test {
 protected:
     void SetUp() override { drainEvents(); }
-    void TearDown() override
-    {
-        Picture::pump = Picture::realPump;
-        Picture::pumpinterval = saved;
-    }
-    long saved = Picture::pumpinterval;
+    void TearDown() override { drainEvents(); }
+    PumpSwap pumpswap{Picture::pump, Picture::pumpinterval};
 };
 }
 

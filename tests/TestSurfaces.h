@@ -33,15 +33,15 @@ std::vector<int> drainEvents();
 extern long pumpcalls;
 bool countingPump();
 
-// Puts a pump in place for its own lifetime, with every check pumping (no time between pumps)
-// and pumpcalls at 0; the pump and the interval before it come back at its end.
+// Puts a pump in place for its own lifetime, by default with every check pumping (no time
+// between pumps), and pumpcalls at 0; the pump and the interval before it come back at its end.
 class PumpSwap {
 public:
-    explicit PumpSwap(bool (*pump)() = countingPump)
+    explicit PumpSwap(bool (*pump)() = countingPump, long interval = 0)
         : savedpump(Picture::pump), savedinterval(Picture::pumpinterval)
     {
         Picture::pump = pump;
-        Picture::pumpinterval = 0;
+        Picture::pumpinterval = interval;
         pumpcalls = 0;
     }
     ~PumpSwap()
