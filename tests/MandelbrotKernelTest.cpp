@@ -69,6 +69,8 @@ protected:
 // are all exercised; the points are those the drawing computes for its pixels.
 TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
 {
+    if (GetParam().path == MandelbrotKernel::Scalar)
+        GTEST_SKIP() << "the scalar path is the reference itself";
     for (const FrameCase& f : frames) {
         SCOPED_TRACE(f.name);
         SDL_Surface* s = makeSurface(f.w, f.h, 8);

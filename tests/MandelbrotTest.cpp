@@ -392,6 +392,8 @@ TEST_F(MandelbrotDraw, VectorAndScalarDrawingsAgree)
         MandelbrotKernel::path = MandelbrotKernel::Scalar;
         m.draw(tr.view);
         for (const PathCase& p : pathCases) {
+            if (p.path == MandelbrotKernel::Scalar)
+                continue;  // the reference itself
             SCOPED_TRACE(testing::Message() << v.w << "x" << v.h << " " << p.name);
             MandelbrotKernel::path = p.path;
             SDL_Surface* s = surface(v.w, v.h, 24);

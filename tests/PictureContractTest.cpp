@@ -14,15 +14,16 @@ struct PictureCase {
     Picture* (*pick)(FractalCanvas&);
     ViewRect view;
     bool interruptible;
+    size_t firstparameter, endparameter;  // its own entries of parameters() below
 };
 
 const PictureCase pictureCases[] = {
-    {"mandelbrot", [](FractalCanvas& c) -> Picture* { return &c.mandelbrot; }, {-2.25, -1.75, 1.25, 1.75}, true},
-    {"feigenbaum", [](FractalCanvas& c) -> Picture* { return &c.feigenbaum; }, {2.9, 0.0, 4.0, 1.0}, false},
-    {"mira", [](FractalCanvas& c) -> Picture* { return &c.mira; }, {-40, -40, 40, 40}, true},
-    {"hfractal", [](FractalCanvas& c) -> Picture* { return &c.hfractal; }, {-1.5, -1.5, 1.5, 1.5}, true},
-    {"pythagorastree", [](FractalCanvas& c) -> Picture* { return &c.pythagorastree; }, {-4.5, -0.5, 4.5, 8.5}, false},
-    {"sierpinski", [](FractalCanvas& c) -> Picture* { return &c.sierpinski; }, {-0.5, -0.5, 0.5, 0.5}, false},
+    {"mandelbrot", [](FractalCanvas& c) -> Picture* { return &c.mandelbrot; }, {-2.25, -1.75, 1.25, 1.75}, true, 0, 4},
+    {"feigenbaum", [](FractalCanvas& c) -> Picture* { return &c.feigenbaum; }, {2.9, 0.0, 4.0, 1.0}, false, 0, 0},
+    {"mira", [](FractalCanvas& c) -> Picture* { return &c.mira; }, {-40, -40, 40, 40}, true, 4, 8},
+    {"hfractal", [](FractalCanvas& c) -> Picture* { return &c.hfractal; }, {-1.5, -1.5, 1.5, 1.5}, true, 8, 9},
+    {"pythagorastree", [](FractalCanvas& c) -> Picture* { return &c.pythagorastree; }, {-4.5, -0.5, 4.5, 8.5}, false, 9, 10},
+    {"sierpinski", [](FractalCanvas& c) -> Picture* { return &c.sierpinski; }, {-0.5, -0.5, 0.5, 0.5}, false, 10, 11},
 };
 
 void PrintTo(const PictureCase& c, std::ostream* os)
@@ -51,7 +52,8 @@ std::vector<Uint8> bytes(SDL_Surface* s)
 }
 
 
-// The parameters a picture has, read through the canvas members.
+// The parameters of all pictures, read through the canvas members: the Mandelbrot set's at 0 to
+// 3, Mira's at 4 to 7, then the three orders.
 std::vector<double> parameters(FractalCanvas& c)
 {
     return {double(c.mandelbrot.gradientlength), double(c.mandelbrot.colormaker - c.mandelbrot.colormakers),
@@ -114,11 +116,14 @@ TEST_P(DrawingContract, ResetRestoresTheConstructionValues)
     canvas->hfractal.order = 1;
     canvas->pythagorastree.order = 1;
     canvas->sierpinski.order = 1;
-    Picture* all[] = {&canvas->mandelbrot, &canvas->feigenbaum, &canvas->mira,
-                      &canvas->hfractal, &canvas->pythagorastree, &canvas->sierpinski};
-    for (Picture* p : all)
-        p->resetParameters();
-    EXPECT_EQ(parameters(*canvas), fresh);
+    std::vector<double> edited = parameters(*canvas);
+    // The picture's own parameters come back; the other pictures keep their edits.
+    picture->resetParameters();
+    std::vector<double> now = parameters(*canvas);
+    for (size_t i = 0; i < now.size(); ++i) {
+        bool own = i >= GetParam().firstparameter && i < GetParam().endparameter;
+        EXPECT_EQ(now[i], own ? fresh[i] : edited[i]) << "parameter " << i;
+    }
     EXPECT_EQ(memcmp(table, canvas->mandelbrot.colormakers, sizeof table), 0);
 }
 
