@@ -131,15 +131,18 @@ struct BoundCase {
     const char* name;
     int w;
     double x1, x2;
+    long passes;
 };
 
-// At r = 3.5 one unit in the last place is 4.4e-16: a view 1e-12 wide over 800 columns steps
-// by 1.25e-15, which rounds to 3 units; over 8000 columns the step of 1.25e-16 is less than
-// half a unit and r + step == r for ever. A width of 0 makes the step infinite.
+// At r = 3.5 one unit in the last place is 4.4e-16, and 3.5 + 1e-12 lies 2252 units above
+// 3.5. A view 1e-12 wide over 800 columns steps by 1.25e-15, which rounds to 3 units: passes
+// at 0, 3, ..., 2250 units, 751 of them. Over 8000 columns the step of 1.25e-16 is less than
+// half a unit and r + step == r for ever: the bound stops after w + 1 passes. A width of 0
+// makes the step infinite after the first pass.
 const BoundCase boundCases[] = {
-    {"deep zoom, step kept", 800, 3.5, 3.5 + 1e-12},
-    {"deep zoom, step lost in r", 8000, 3.5, 3.5 + 1e-12},
-    {"surface of width 0", 0, 2.9, 4.0},
+    {"deep zoom, step kept", 800, 3.5, 3.5 + 1e-12, 751},
+    {"deep zoom, step lost in r", 8000, 3.5, 3.5 + 1e-12, 8001},
+    {"surface of width 0", 0, 2.9, 4.0, 1},
 };
 
 TEST(FeigenbaumTest, DrawingEndsWithinTheSurfaceWidth)
@@ -154,6 +157,7 @@ TEST(FeigenbaumTest, DrawingEndsWithinTheSurfaceWidth)
         f.draw(v);
         // Only the rounding-short sum may add one pass to the w columns.
         EXPECT_LE(Plot::calls.pixels, (c.w + 1) * 200L);
+        EXPECT_EQ(Plot::calls.pixels, c.passes * 200);
         if (c.w > 0) {
             EXPECT_GT(Plot::calls.pixels, 0);
             EXPECT_FALSE(litRows(s, 0).empty());
