@@ -403,18 +403,20 @@ TEST(PngExportRender, NameIsUsedUnchangedAndReplacedWhole)
     Folder folder;
     std::string path = folder.file("no extension");
     writeText(path, "an older picture, longer than nothing");
-    EXPECT_EQ(c.render(320, path), PngExport::written);
+    mode_t mask = umask(022);
+    int result = c.render(320, path);
+    umask(mask);
+    EXPECT_EQ(result, PngExport::written);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"no extension"});
     Png png(path);
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 320u);
     EXPECT_EQ(png.height, 240u);
-    // The file gets the permissions of any new file, not the owner-only ones of a temporary.
-    mode_t mask = umask(0);
-    umask(mask);
+    // The file gets the permissions of any new file under the mask 022, not the owner-only
+    // ones of a temporary.
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST(PngExportRender, NothingToDrawOrMeasure)
