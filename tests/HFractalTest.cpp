@@ -122,21 +122,15 @@ TEST_P(HFractalTest, DefaultOrderStaysInsideItsBoundsAndShowsTheLastLevel)
     h.draw(t.view);
     // With order 10 the tree spans +-1.392 across and +-0.969 up: columns 121 to 678,
     // rows 106 to 493.
-    int minx = 800, maxx = -1, miny = 600, maxy = -1;
+    Extent e = litExtent(s);
+    EXPECT_NEAR(e.minx, 121, 1);
+    EXPECT_NEAR(e.maxx, 678, 1);
+    EXPECT_NEAR(e.miny, 106, 1);
+    EXPECT_NEAR(e.maxy, 493, 1);
     long last = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
-            if (pixelAt(s, x, y) != SDL_MapRGBA(s->format, 0, 0, 0, 0)) {
-                minx = std::min(minx, x);
-                maxx = std::max(maxx, x);
-                miny = std::min(miny, y);
-                maxy = std::max(maxy, y);
-                last += rgbaAt(s, x, y) == level11;
-            }
-    EXPECT_NEAR(minx, 121, 1);
-    EXPECT_NEAR(maxx, 678, 1);
-    EXPECT_NEAR(miny, 106, 1);
-    EXPECT_NEAR(maxy, 493, 1);
+            last += rgbaAt(s, x, y) == level11;
     EXPECT_GT(last, 0);
 }
 

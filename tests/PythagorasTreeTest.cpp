@@ -27,24 +27,6 @@ bool colourNear(SDL_Surface* s, double px, double py, Uint32 color)
     return false;
 }
 
-struct Extent {
-    int minx = 1 << 30, maxx = -1, miny = 1 << 30, maxy = -1;
-};
-
-Extent litExtent(SDL_Surface* s)
-{
-    Extent e;
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-            if (pixelAt(s, x, y) != SDL_MapRGBA(s->format, 0, 0, 0, 0)) {
-                e.minx = std::min(e.minx, x);
-                e.maxx = std::max(e.maxx, x);
-                e.miny = std::min(e.miny, y);
-                e.maxy = std::max(e.maxy, y);
-            }
-    return e;
-}
-
 class PythagorasTreeTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override

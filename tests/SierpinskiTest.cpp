@@ -61,19 +61,11 @@ TEST_P(SierpinskiTest, OrderZeroIsOneWhiteTriangleWithItsHole)
     EXPECT_EQ(pixelAt(s, 50, 300), clear);
     EXPECT_EQ(pixelAt(s, 750, 500), clear);
 
-    int minx = 800, maxx = -1, miny = 600, maxy = -1;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x)
-            if (pixelAt(s, x, y) != clear) {
-                minx = std::min(minx, x);
-                maxx = std::max(maxx, x);
-                miny = std::min(miny, y);
-                maxy = std::max(maxy, y);
-            }
-    EXPECT_NEAR(minx, 99, 1);
-    EXPECT_NEAR(maxx, 699, 1);
-    EXPECT_NEAR(miny, 40, 1);
-    EXPECT_NEAR(maxy, 559, 1);
+    Extent e = litExtent(s);
+    EXPECT_NEAR(e.minx, 99, 1);
+    EXPECT_NEAR(e.maxx, 699, 1);
+    EXPECT_NEAR(e.miny, 40, 1);
+    EXPECT_NEAR(e.maxy, 559, 1);
     EXPECT_EQ(Plot::calls.trigons, 2);
     EXPECT_EQ(gasket.level, 0);
 }

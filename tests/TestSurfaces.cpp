@@ -5,6 +5,7 @@
 #include "canvas/Surface.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string.h>
 
 SDL_Surface* makeSurface(int w, int h, int bits)
@@ -44,6 +45,21 @@ long litPixels(SDL_Surface* s)
             if (pixelAt(s, x, y) != clear)
                 ++n;
     return n;
+}
+
+Extent litExtent(SDL_Surface* s)
+{
+    Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+    Extent e;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            if (pixelAt(s, x, y) != clear) {
+                e.minx = std::min(e.minx, x);
+                e.maxx = std::max(e.maxx, x);
+                e.miny = std::min(e.miny, y);
+                e.maxy = std::max(e.maxy, y);
+            }
+    return e;
 }
 
 CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)

@@ -19,6 +19,11 @@ Uint32 pixelAt(SDL_Surface* s, int x, int y);
 Uint32 rgbaAt(SDL_Surface* s, int x, int y);
 // Pixels whose value differs from the clear colour (black, alpha 0).
 long litPixels(SDL_Surface* s);
+// The columns and rows that hold those pixels; maxx and maxy stay -1 on a clear surface.
+struct Extent {
+    int minx = 1 << 30, maxx = -1, miny = 1 << 30, maxy = -1;
+};
+Extent litExtent(SDL_Surface* s);
 
 // A view over exactly the given rectangle, without the aspect fit.
 CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2);
