@@ -181,16 +181,14 @@ TEST_F(MiraTest, ClearsAndDrawsTheAttractorInsideTheDefaultView)
     mira.iterations = 20000;
     drawCaptured(tv.view);
     // The orbit stays within about -25 to 29 across and -19 to 19 up: with 1.875 pixels per
-    // unit about (-53.33, 40) that is columns 53 to 155 and rows 39 to 111.
-    Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
-    long lit = 0;
-    for (int y = 0; y < s->h; ++y)
-        for (int x = 0; x < s->w; ++x)
-            if (pixelAt(s, x, y) != clear) {
-                ++lit;
-                ASSERT_TRUE(x >= 50 && x <= 158 && y >= 36 && y <= 114) << x << ", " << y;
-            }
-    EXPECT_GT(lit, 100);
+    // unit about (-53.33, 40) that is columns 53 to 155 and rows 39 to 111, within a margin of
+    // 3 pixels for the "about".
+    EXPECT_GT(litPixels(s), 100);
+    Extent e = litExtent(s);
+    EXPECT_GE(e.minx, 50);
+    EXPECT_LE(e.maxx, 158);
+    EXPECT_GE(e.miny, 36);
+    EXPECT_LE(e.maxy, 114);
     SDL_FreeSurface(s);
 }
 
