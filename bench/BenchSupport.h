@@ -4,6 +4,7 @@
 #define BENCHSUPPORT_H
 
 #include "canvas/CanvasView.h"
+#include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
 

@@ -4,7 +4,7 @@
 #define CANVASVIEW_H
 
 #include "canvas/Surface.h"
-#include "pictures/Picture.h"
+#include "canvas/ViewRect.h"
 
 class CanvasView : public Surface {
 public:

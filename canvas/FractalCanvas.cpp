@@ -30,7 +30,7 @@ void FractalCanvas::setVideoMode(int w, int h)
 void FractalCanvas::setPicture(Picture& p)
 {
     picture = &p;
-    keepaspect = ((p.flags() >> 1) & 1) != 0;
+    keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     setView(v.x1, v.y1, v.x2, v.y2);
     redraw();

@@ -6,10 +6,10 @@
 
 class Feigenbaum : public Picture {
 public:
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
+    unsigned int flags() override;
+    ViewRect defaultView() override;
+    void resetParameters() override;
+    void draw(CanvasView& view) override;
 };
 
 #endif

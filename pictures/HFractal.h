@@ -13,10 +13,10 @@ public:
 
     HFractal();
 
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
+    unsigned int flags() override;
+    ViewRect defaultView() override;
+    void resetParameters() override;
+    void draw(CanvasView& view) override;
 
     // False when the drawing was interrupted.
     bool drawHorizontal(CanvasView& target, double x, double y);

@@ -54,10 +54,10 @@ public:
         return ((Uint32)r << 24) | ((Uint32)g << 16) | ((Uint32)b << 8) | 255u;
     }
 
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
+    unsigned int flags() override;
+    ViewRect defaultView() override;
+    void resetParameters() override;
+    void draw(CanvasView& view) override;
 
     Uint32 whiteGradient(int i);
     Uint32 redGradient(int i);

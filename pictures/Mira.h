@@ -13,10 +13,10 @@ public:
 
     Mira();
 
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
+    unsigned int flags() override;
+    ViewRect defaultView() override;
+    void resetParameters() override;
+    void draw(CanvasView& view) override;
 };
 
 #endif

@@ -3,17 +3,20 @@
 #ifndef PICTURE_H
 #define PICTURE_H
 
-class CanvasView;
+#include "canvas/ViewRect.h"
 
-// A rectangle of the plane given by two opposite corners.
-struct ViewRect {
-    double x1, y1, x2, y2;
-};
+class CanvasView;
 
 class Picture {
 public:
-    // Bit 0 is set by every picture and read by nobody; bit 1 asks the canvas to keep the aspect ratio.
+    virtual ~Picture() = default;
+
+    // Bit 0 is set by every picture and read by nobody; bit 1 (keepaspectflag) asks the canvas
+    // to keep the aspect ratio.
     virtual unsigned int flags() = 0;
+    static constexpr unsigned int keepaspectflag = 1u << 1;
+    bool keepsAspect() { return (flags() & keepaspectflag) != 0; }
+
     virtual ViewRect defaultView() = 0;
     virtual void resetParameters() = 0;
     // Clears the whole surface, then draws; never locks, unlocks or flips.

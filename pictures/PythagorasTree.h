@@ -11,10 +11,10 @@ public:
 
     PythagorasTree();
 
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
+    unsigned int flags() override;
+    ViewRect defaultView() override;
+    void resetParameters() override;
+    void draw(CanvasView& view) override;
 
     // The square on the directed base from (px, py) to (qx, qy), then its two subtrees.
     void drawSquare(CanvasView& target, double px, double py, double qx, double qy);

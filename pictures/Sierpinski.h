@@ -11,10 +11,10 @@ public:
 
     Sierpinski();
 
-    unsigned int flags();
-    ViewRect defaultView();
-    void resetParameters();
-    void draw(CanvasView& view);
+    unsigned int flags() override;
+    ViewRect defaultView() override;
+    void resetParameters() override;
+    void draw(CanvasView& view) override;
 
     // The triangle of the next level centred on (x, y) with its hole, then its three sub-triangles.
     void drawTriangle(CanvasView& target, double x, double y);

@@ -100,7 +100,7 @@ bool countingPump()
 TestView::TestView(SDL_Surface* s, Picture& p)
 {
     view.surface = s;
-    view.keepaspect = ((p.flags() >> 1) & 1) != 0;
+    view.keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     view.setView(v.x1, v.y1, v.x2, v.y2);
 }

@@ -84,7 +84,7 @@ int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& in
 
     CanvasView view;
     view.surface = s;
-    view.keepaspect = ((canvas.picture->flags() >> 1) & 1) != 0;
+    view.keepaspect = canvas.picture->keepsAspect();
     ViewRect v = canvas.view;
     view.setView(v.x1, v.y1, v.x2, v.y2);
 
