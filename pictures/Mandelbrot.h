@@ -29,7 +29,6 @@ public:
     // Channels in [0, 1], each cut into 256 equal steps.
     static Uint32 makeColor(double r, double g, double b)
     {
-        // These checks keep their line numbers: the assertion message names them.
         assert(0.0 <= r && r <= 1.0);
         assert(0.0 <= g && g <= 1.0);
         assert(0.0 <= b && b <= 1.0);

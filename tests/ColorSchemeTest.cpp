@@ -89,30 +89,30 @@ struct DeathCase {
     const char* message;  // regular expression for the assertion's report
 };
 
-// glibc reports "file:line: function: Assertion `expression' failed."; the line is part of
-// the report, so it is checked too.
+// glibc reports "file:line: function: Assertion `expression' failed."; the header and the
+// expression name the check, whatever line it stands on.
 const DeathCase deathCases[] = {
     {"fractional red below 0", [] { Mandelbrot::makeColor(-0.1, 0.0, 0.0); },
-     "Mandelbrot\\.h:33: .*Assertion `0\\.0 <= r && r <= 1\\.0' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0\\.0 <= r && r <= 1\\.0' failed"},
     {"fractional green above 1", [] { Mandelbrot::makeColor(0.0, 1.5, 0.0); },
-     "Mandelbrot\\.h:34: .*Assertion `0\\.0 <= g && g <= 1\\.0' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0\\.0 <= g && g <= 1\\.0' failed"},
     {"fractional blue NaN", [] { Mandelbrot::makeColor(0.0, 0.0, NAN); },
-     "Mandelbrot\\.h:35: .*Assertion `0\\.0 <= b && b <= 1\\.0' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0\\.0 <= b && b <= 1\\.0' failed"},
     {"fractional: red is checked first", [] { Mandelbrot::makeColor(2.0, 2.0, 2.0); },
-     "Mandelbrot\\.h:33: .*Assertion `0\\.0 <= r && r <= 1\\.0' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0\\.0 <= r && r <= 1\\.0' failed"},
     {"integer red below 0", [] { Mandelbrot::makeColor(-1, 0, 0); },
-     "Mandelbrot\\.h:51: .*Assertion `0 <= r && r <= 255' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0 <= r && r <= 255' failed"},
     {"integer green 256", [] { Mandelbrot::makeColor(0, 256, 0); },
-     "Mandelbrot\\.h:52: .*Assertion `0 <= g && g <= 255' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0 <= g && g <= 255' failed"},
     {"integer blue above", [] { Mandelbrot::makeColor(0, 0, 1000); },
-     "Mandelbrot\\.h:53: .*Assertion `0 <= b && b <= 255' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0 <= b && b <= 255' failed"},
     {"integer: green before blue", [] { Mandelbrot::makeColor(0, -1, -1); },
-     "Mandelbrot\\.h:52: .*Assertion `0 <= g && g <= 255' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0 <= g && g <= 255' failed"},
     // A negative index puts the first channel out of range in each kind of scheme.
     {"white gradient at index -1", [] { Mandelbrot().whiteGradient(-1); },
-     "Mandelbrot\\.h:33: .*Assertion `0\\.0 <= r && r <= 1\\.0' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0\\.0 <= r && r <= 1\\.0' failed"},
     {"modulo1 gradient at index -1", [] { Mandelbrot().modulo1Gradient(-1); },
-     "Mandelbrot\\.h:51: .*Assertion `0 <= r && r <= 255' failed"},
+     "Mandelbrot\\.h:[0-9]+: .*Assertion `0 <= r && r <= 255' failed"},
 };
 
 }  // namespace

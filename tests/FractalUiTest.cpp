@@ -24,8 +24,8 @@ protected:
 
     FractalUiTest()
     {
-        ui.setVideoMode(160, 120);
-        ui.updateScale();
+        ui.canvas.setVideoMode(160, 120);
+        ui.canvas.updateScale();
     }
     ~FractalUiTest() override
     {
@@ -34,13 +34,13 @@ protected:
         drainEvents();
     }
     // Marks the canvas, so that a later drawing shows by the marker being gone.
-    void mark() { SDL_FillRect(ui.surface, NULL, marker); }
-    bool redrawn() { return pixelAt(ui.surface, 0, 0) != marker; }
+    void mark() { SDL_FillRect(ui.canvas.surface, NULL, marker); }
+    bool redrawn() { return pixelAt(ui.canvas.surface, 0, 0) != marker; }
 
     Picture* pictures(int i)
     {
-        Picture* all[] = {&ui.mandelbrot, &ui.feigenbaum, &ui.mira,
-                          &ui.hfractal, &ui.pythagorastree, &ui.sierpinski};
+        Picture* all[] = {&ui.canvas.mandelbrot, &ui.canvas.feigenbaum, &ui.canvas.mira,
+                          &ui.canvas.hfractal, &ui.canvas.pythagorastree, &ui.canvas.sierpinski};
         return all[i];
     }
     // Types into a value input the way its text field hands the text over: the toolkit's own
@@ -207,7 +207,7 @@ TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
     EXPECT_EQ(ui.schemechoice->menu()[8].text, nullptr);
     EXPECT_EQ(ui.schemechoice->value(), 0);
 
-    EXPECT_EQ(ui.ui, &ui);
+    EXPECT_EQ(ui.canvas.listener, &ui);
     EXPECT_FALSE(ui.controlwindow->shown());
     EXPECT_FALSE(ui.controlwindow->visible());
 }
@@ -233,21 +233,21 @@ TEST_F(FractalUiTest, TabNumberPicksThePicture)
     for (const Case& c : cases) {
         Fl_Tabs* bar = c.inner ? ui.subtabs : ui.tabs;
         SCOPED_TRACE(bar->child(c.page)->label());
-        ui.setPicture(*pictures(c.before));
-        ui.zoomIn(10, 10, 50, 40);
+        ui.canvas.setPicture(*pictures(c.before));
+        ui.canvas.zoomIn(10, 10, 50, 40);
         mark();
         bar->value(bar->child(c.page));
         testing::internal::CaptureStdout();
         bar->do_callback();
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
-        EXPECT_EQ(ui.picture, pictures(c.after));
+        EXPECT_EQ(ui.canvas.picture, pictures(c.after));
         EXPECT_TRUE(redrawn());
         // Back at the default view, however far it was zoomed.
-        ViewRect d = ui.picture->defaultView();
-        EXPECT_LE(ui.view.x1, d.x1);
-        EXPECT_GE(ui.view.x2, d.x2);
-        EXPECT_DOUBLE_EQ(ui.view.y1, d.y1);
-        EXPECT_DOUBLE_EQ(ui.view.y2, d.y2);
+        ViewRect d = ui.canvas.picture->defaultView();
+        EXPECT_LE(ui.canvas.view.x1, d.x1);
+        EXPECT_GE(ui.canvas.view.x2, d.x2);
+        EXPECT_DOUBLE_EQ(ui.canvas.view.y1, d.y1);
+        EXPECT_DOUBLE_EQ(ui.canvas.view.y2, d.y2);
     }
 }
 
@@ -286,26 +286,26 @@ TEST_F(FractalUiTest, EachInputStoresItsMemberAndRedraws)
         {ui.sierpinskiinput, "1e12", 14, 14},
     };
     // A picture that none of them edits, so that no extreme value makes a drawing slow.
-    ui.setPicture(ui.feigenbaum);
+    ui.canvas.setPicture(ui.canvas.feigenbaum);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input->label()) + " " + c.typed);
         mark();
         type(c.input, c.typed);
-        double stored = c.input == ui.gradientinput     ? ui.mandelbrot.gradientlength
-                        : c.input == ui.norminput       ? ui.mandelbrot.maxsquarenorm
-                        : c.input == ui.ainput          ? ui.mira.a
-                        : c.input == ui.binput          ? ui.mira.b
-                        : c.input == ui.iterationsinput ? ui.mira.iterations
-                        : c.input == ui.offsetinput     ? ui.mira.drawoffset
-                        : c.input == ui.hfractalinput   ? ui.hfractal.order
-                        : c.input == ui.pythagorasinput ? ui.pythagorastree.order
-                                                        : ui.sierpinski.order;
+        double stored = c.input == ui.gradientinput     ? ui.canvas.mandelbrot.gradientlength
+                        : c.input == ui.norminput       ? ui.canvas.mandelbrot.maxsquarenorm
+                        : c.input == ui.ainput          ? ui.canvas.mira.a
+                        : c.input == ui.binput          ? ui.canvas.mira.b
+                        : c.input == ui.iterationsinput ? ui.canvas.mira.iterations
+                        : c.input == ui.offsetinput     ? ui.canvas.mira.drawoffset
+                        : c.input == ui.hfractalinput   ? ui.canvas.hfractal.order
+                        : c.input == ui.pythagorasinput ? ui.canvas.pythagorastree.order
+                                                        : ui.canvas.sierpinski.order;
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(c.input->value(), c.shown);
         EXPECT_TRUE(redrawn());
     }
     // Every input edits its own picture only; the one on show stays current.
-    EXPECT_EQ(ui.picture, &ui.feigenbaum);
+    EXPECT_EQ(ui.canvas.picture, &ui.canvas.feigenbaum);
 }
 
 // Text that is no number would make an int of nothing; what was stored stays, and shows.
@@ -313,7 +313,7 @@ TEST_F(FractalUiTest, NotANumberKeepsTheOrder)
 {
     type(ui.hfractalinput, "12");
     type(ui.hfractalinput, "nan");
-    EXPECT_EQ(ui.hfractal.order, 12);
+    EXPECT_EQ(ui.canvas.hfractal.order, 12);
     EXPECT_EQ(ui.hfractalinput->value(), 12);
 }
 
@@ -323,7 +323,7 @@ TEST_F(FractalUiTest, SchemeChoiceSelectsTheRow)
         mark();
         ui.schemechoice->value(i);
         ui.schemechoice->do_callback();
-        EXPECT_EQ(ui.mandelbrot.colormaker, &ui.mandelbrot.colormakers[i]);
+        EXPECT_EQ(ui.canvas.mandelbrot.colormaker, &ui.canvas.mandelbrot.colormakers[i]);
         EXPECT_TRUE(redrawn());
     }
 }
@@ -336,7 +336,7 @@ TEST_F(FractalUiTest, SchemeIndexPastTheTableFailsTheAssertion)
         longer.add(n);
     longer.value(8);
     EXPECT_DEATH(ui.cb_schemechoice_i(&longer, 0),
-                 "FractalUi.h:91: .*Assertion `choice->value\\(\\) < "
+                 "FractalUi\\.h:[0-9]+: .*Assertion `choice->value\\(\\) < "
                  "\\(int\\)mandelbrot.numcolormakers' failed");
 }
 
@@ -346,8 +346,8 @@ TEST_F(FractalUiTest, TabSwitchKeepsParametersButNotTheZoom)
     ui.schemechoice->do_callback();
     type(ui.gradientinput, "512");
     type(ui.norminput, "4");
-    ui.zoomIn(10, 10, 50, 40);
-    ASSERT_GT(ui.xscale, 100.0);
+    ui.canvas.zoomIn(10, 10, 50, 40);
+    ASSERT_GT(ui.canvas.xscale, 100.0);
 
     ui.tabs->value(ui.tabs->child(1));
     ui.tabs->do_callback();
@@ -355,32 +355,32 @@ TEST_F(FractalUiTest, TabSwitchKeepsParametersButNotTheZoom)
     ui.tabs->do_callback();
 
     // The default view (-2.25, -1.75, 1.25, 1.75) widened to 4:3 about x = -0.5.
-    EXPECT_EQ(ui.picture, &ui.mandelbrot);
-    EXPECT_DOUBLE_EQ(ui.view.x1, -2.8333333333333335);
-    EXPECT_DOUBLE_EQ(ui.view.x2, 1.8333333333333333);
-    EXPECT_DOUBLE_EQ(ui.view.y1, -1.75);
-    EXPECT_DOUBLE_EQ(ui.view.y2, 1.75);
-    EXPECT_DOUBLE_EQ(ui.xscale, 160 / (14.0 / 3));
-    EXPECT_EQ(ui.mandelbrot.colormaker, &ui.mandelbrot.colormakers[3]);
-    EXPECT_EQ(ui.mandelbrot.gradientlength, 512);
-    EXPECT_EQ(ui.mandelbrot.maxsquarenorm, 4.0);
+    EXPECT_EQ(ui.canvas.picture, &ui.canvas.mandelbrot);
+    EXPECT_DOUBLE_EQ(ui.canvas.view.x1, -2.8333333333333335);
+    EXPECT_DOUBLE_EQ(ui.canvas.view.x2, 1.8333333333333333);
+    EXPECT_DOUBLE_EQ(ui.canvas.view.y1, -1.75);
+    EXPECT_DOUBLE_EQ(ui.canvas.view.y2, 1.75);
+    EXPECT_DOUBLE_EQ(ui.canvas.xscale, 160 / (14.0 / 3));
+    EXPECT_EQ(ui.canvas.mandelbrot.colormaker, &ui.canvas.mandelbrot.colormakers[3]);
+    EXPECT_EQ(ui.canvas.mandelbrot.gradientlength, 512);
+    EXPECT_EQ(ui.canvas.mandelbrot.maxsquarenorm, 4.0);
 }
 
 TEST_F(FractalUiTest, RedrawButtonKeepsTheZoom)
 {
-    ui.zoomIn(10, 10, 50, 40);
-    ViewRect zoomed = ui.view;
-    double scale = ui.xscale;
+    ui.canvas.zoomIn(10, 10, 50, 40);
+    ViewRect zoomed = ui.canvas.view;
+    double scale = ui.canvas.xscale;
     mark();
     Fl_Widget* redrawbutton = ui.controlwindow->child(3);
     ASSERT_STREQ(redrawbutton->label(), "Redraw");
     redrawbutton->do_callback();
     EXPECT_TRUE(redrawn());
-    EXPECT_EQ(ui.view.x1, zoomed.x1);
-    EXPECT_EQ(ui.view.y1, zoomed.y1);
-    EXPECT_EQ(ui.view.x2, zoomed.x2);
-    EXPECT_EQ(ui.view.y2, zoomed.y2);
-    EXPECT_EQ(ui.xscale, scale);
+    EXPECT_EQ(ui.canvas.view.x1, zoomed.x1);
+    EXPECT_EQ(ui.canvas.view.y1, zoomed.y1);
+    EXPECT_EQ(ui.canvas.view.x2, zoomed.x2);
+    EXPECT_EQ(ui.canvas.view.y2, zoomed.y2);
+    EXPECT_EQ(ui.canvas.xscale, scale);
 }
 
 TEST_F(FractalUiTest, WidthStaysExportable)
@@ -425,7 +425,7 @@ TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
             key.key.keysym.sym = SDLK_a;
             ASSERT_EQ(SDL_PushEvent(&key), 0);
         }
-        ui.redraw();
+        ui.canvas.redraw();
         ASSERT_FALSE(activity.empty());
         for (bool active : activity)
             EXPECT_FALSE(active);
@@ -462,7 +462,7 @@ TEST_F(FractalUiFocus, CursorSurvivesARedraw)
     Fl_Input& field = ui.ainput->input;
     ASSERT_TRUE(field.take_focus());
     field.position(1, 4);
-    ui.redraw();
+    ui.canvas.redraw();
     EXPECT_EQ(Fl::focus(), &field);
     EXPECT_EQ(field.position(), 1);
     EXPECT_EQ(field.mark(), 4);
@@ -484,7 +484,7 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
     };
     ui.tabs->value(ui.tabs->child(2));
     testing::internal::CaptureStdout();
-    ui.setPicture(ui.mira);
+    ui.canvas.setPicture(ui.canvas.mira);
     testing::internal::GetCapturedStdout();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input->label());
@@ -502,10 +502,10 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
         ASSERT_GE(out.size(), strlen(c.lastline));
         EXPECT_EQ(out.substr(out.size() - strlen(c.lastline)), c.lastline);
     }
-    EXPECT_EQ(ui.mira.a, 0.75);
-    EXPECT_EQ(ui.mira.b, 0.9);
-    EXPECT_EQ(ui.mira.iterations, 2000);
-    EXPECT_EQ(ui.mira.drawoffset, 1500);
+    EXPECT_EQ(ui.canvas.mira.a, 0.75);
+    EXPECT_EQ(ui.canvas.mira.b, 0.9);
+    EXPECT_EQ(ui.canvas.mira.iterations, 2000);
+    EXPECT_EQ(ui.canvas.mira.drawoffset, 1500);
 }
 
 }  // namespace
@@ -534,14 +534,14 @@ TEST_F(FractalUiFocus, ClickDuringADrawingIsLost)
     Fl_Widget* page = ui.tabs->value();
     clicks = 0;
     Picture::pump = clickingPump;
-    ui.redraw();
+    ui.canvas.redraw();
     EXPECT_EQ(clicks, 1) << "the click was sent during the drawing";
-    EXPECT_EQ(ui.picture, &ui.mandelbrot);
+    EXPECT_EQ(ui.canvas.picture, &ui.canvas.mandelbrot);
     EXPECT_EQ(ui.tabs->value(), page);
     // The same click on the active window switches the picture.
     Fl::e_x = 145;
     Fl::e_y = 17;
     Fl::handle(FL_PUSH, ui.controlwindow);
     Fl::handle(FL_RELEASE, ui.controlwindow);
-    EXPECT_EQ(ui.picture, &ui.feigenbaum);
+    EXPECT_EQ(ui.canvas.picture, &ui.canvas.feigenbaum);
 }
