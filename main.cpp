@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     // Lives until the process ends through exit(), which runs no destructor of it.
     FractalUi ui;
     // Without a drawing surface there is nothing to show.
-    if (ui.surface == 0)
+    if (ui.canvas.surface == 0)
         return 1;
     ui.controlwindow->show(argc, argv);
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         Fl::check();
         SDL_Event event;
         while (SDL_PollEvent(&event) > 0)
-            if (handler.handle(ui, event))
+            if (handler.handle(ui.canvas, event))
                 exit(0);
         SDL_Delay(100);
     }

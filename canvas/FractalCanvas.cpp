@@ -1,8 +1,6 @@
 // The canvas model: picture switching, zooming, resizing and the redraw cycle.
 #include "canvas/FractalCanvas.h"
 
-#include "ui/FractalUi.h"
-
 #include <math.h>
 #include <stdio.h>
 
@@ -10,7 +8,7 @@ namespace {
 const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DOUBLEBUF;
 }
 
-FractalCanvas::FractalCanvas() : picture(0), ui(0)
+FractalCanvas::FractalCanvas() : picture(0), listener(0)
 {
     setVideoMode(800, 600);
     SDL_WM_SetCaption("Fractal Canvas", NULL);
@@ -55,14 +53,14 @@ void FractalCanvas::redraw()
 
 void FractalCanvas::activateUi()
 {
-    if (ui)
-        ui->activateControls();
+    if (listener)
+        listener->drawingEnded();
 }
 
 void FractalCanvas::deactivateUi()
 {
-    if (ui)
-        ui->deactivateControls();
+    if (listener)
+        listener->drawingStarted();
 }
 
 void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
@@ -106,8 +104,8 @@ void FractalCanvas::zoomOut()
 void FractalCanvas::resize(int w, int h)
 {
     printf("SDL screen resized to %dx%d\n", w, h);
-    if (ui)
-        ui->showCanvasWidth(w);
+    if (listener)
+        listener->canvasWidthChanged(w);
     setVideoMode(w, h);
     updateScale();
     redraw();

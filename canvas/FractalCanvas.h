@@ -11,12 +11,21 @@
 #include "pictures/PythagorasTree.h"
 #include "pictures/Sierpinski.h"
 
-class FractalUi;
+// What the model tells the window that edits it; the model knows no toolkit.
+class CanvasListener {
+public:
+    virtual ~CanvasListener() = default;
+    // Around every drawing: the editing window takes no input while a picture draws.
+    virtual void drawingStarted() = 0;
+    virtual void drawingEnded() = 0;
+    // The drawing window has a new width (a resize).
+    virtual void canvasWidthChanged(int w) = 0;
+};
 
 class FractalCanvas : public CanvasView {
 public:
     Picture* picture;
-    FractalUi* ui;
+    CanvasListener* listener;  // null until the control window is complete
     Mandelbrot mandelbrot;
     Feigenbaum feigenbaum;
     Mira mira;

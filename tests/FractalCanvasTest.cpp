@@ -8,7 +8,7 @@ TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
 {
     FractalCanvas canvas;
     EXPECT_EQ(canvas.picture, &canvas.mandelbrot);
-    EXPECT_EQ(canvas.ui, nullptr);
+    EXPECT_EQ(canvas.listener, nullptr);
     EXPECT_TRUE(canvas.keepaspect);
     const char* title = 0;
     SDL_WM_GetCaption((char**)&title, 0);

@@ -554,14 +554,14 @@ TEST_F(PngExportSave, ReportsResolutionAndSurface)
 
 TEST_F(PngExportSave, CancelWritesNothing)
 {
-    ModelState before(*ui);
+    ModelState before(ui->canvas);
     Captured out = save();
     EXPECT_EQ(Person::chooserruns, 1);
     EXPECT_EQ(out.out, "PNG Resolution: 800.000000 x 600.000000\n");
     EXPECT_EQ(out.err, "");
     EXPECT_TRUE(folder.entries().empty());
     EXPECT_TRUE(ui->controlwindow->active());
-    expectUnchanged(before, *ui);
+    expectUnchanged(before, ui->canvas);
 }
 
 // The control window rests inactive for the whole drawing and is active again after it.

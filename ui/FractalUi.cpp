@@ -52,7 +52,7 @@ int dispatchEvent(int event, Fl_Window* window)
 }
 
 FractalUi::FractalUi()
-    : controlwindow(0), tabs(0), schemechoice(0), gradientinput(0), norminput(0), ainput(0),
+    : canvas(), controlwindow(0), tabs(0), schemechoice(0), gradientinput(0), norminput(0), ainput(0),
       binput(0), iterationsinput(0), offsetinput(0), subtabs(0), hfractalinput(0),
       pythagorasinput(0), sierpinskiinput(0), savebutton(0), widthinput(0), savedfocus(0),
       savedposition(0), savedmark(0)
@@ -173,19 +173,19 @@ FractalUi::FractalUi()
 
 void FractalUi::syncControls()
 {
-    ui = this;
-    for (ColorMaker* row = mandelbrot.colormakers; row->make; ++row)
+    canvas.listener = this;
+    for (ColorMaker* row = canvas.mandelbrot.colormakers; row->make; ++row)
         schemechoice->add(row->name);
     schemechoice->value(0);
-    gradientinput->value(mandelbrot.gradientlength);
-    norminput->value(mandelbrot.maxsquarenorm);
-    ainput->value(mira.a);
-    binput->value(mira.b);
-    iterationsinput->value(mira.iterations);
-    offsetinput->value(mira.drawoffset);
-    hfractalinput->value(hfractal.order);
-    pythagorasinput->value(pythagorastree.order);
-    sierpinskiinput->value(sierpinski.order);
+    gradientinput->value(canvas.mandelbrot.gradientlength);
+    norminput->value(canvas.mandelbrot.maxsquarenorm);
+    ainput->value(canvas.mira.a);
+    binput->value(canvas.mira.b);
+    iterationsinput->value(canvas.mira.iterations);
+    offsetinput->value(canvas.mira.drawoffset);
+    hfractalinput->value(canvas.hfractal.order);
+    pythagorasinput->value(canvas.pythagorastree.order);
+    sierpinskiinput->value(canvas.sierpinski.order);
     widthinput->value(800);
 }
 
@@ -281,66 +281,66 @@ void FractalUi::cb_widthinput(Fl_Value_Input* o, void* v)
 
 void FractalUi::cb_tabs_i(Fl_Tabs* o, void* v)
 {
-    setPicture(tabPicture(o, v));
+    canvas.setPicture(tabPicture(o, v));
 }
 
 void FractalUi::cb_subtabs_i(Fl_Tabs* o, void* v)
 {
-    setPicture(tabPicture(o, v));
+    canvas.setPicture(tabPicture(o, v));
 }
 
 void FractalUi::cb_gradientinput_i(Fl_Value_Input* o, void*)
 {
-    storeWhole(o, mandelbrot.gradientlength);
-    redraw();
+    storeWhole(o, canvas.mandelbrot.gradientlength);
+    canvas.redraw();
 }
 
 void FractalUi::cb_norminput_i(Fl_Value_Input* o, void*)
 {
-    mandelbrot.maxsquarenorm = o->value();
-    redraw();
+    canvas.mandelbrot.maxsquarenorm = o->value();
+    canvas.redraw();
 }
 
 void FractalUi::cb_ainput_i(Fl_Value_Input* o, void*)
 {
-    mira.a = o->value();
-    redraw();
+    canvas.mira.a = o->value();
+    canvas.redraw();
 }
 
 void FractalUi::cb_binput_i(Fl_Value_Input* o, void*)
 {
-    mira.b = o->value();
-    redraw();
+    canvas.mira.b = o->value();
+    canvas.redraw();
 }
 
 void FractalUi::cb_iterationsinput_i(Fl_Value_Input* o, void*)
 {
-    storeWhole(o, mira.iterations);
-    redraw();
+    storeWhole(o, canvas.mira.iterations);
+    canvas.redraw();
 }
 
 void FractalUi::cb_offsetinput_i(Fl_Value_Input* o, void*)
 {
-    storeWhole(o, mira.drawoffset);
-    redraw();
+    storeWhole(o, canvas.mira.drawoffset);
+    canvas.redraw();
 }
 
 void FractalUi::cb_hfractalinput_i(Fl_Value_Input* o, void*)
 {
-    storeWhole(o, hfractal.order);
-    redraw();
+    storeWhole(o, canvas.hfractal.order);
+    canvas.redraw();
 }
 
 void FractalUi::cb_pythagorasinput_i(Fl_Value_Input* o, void*)
 {
-    storeWhole(o, pythagorastree.order);
-    redraw();
+    storeWhole(o, canvas.pythagorastree.order);
+    canvas.redraw();
 }
 
 void FractalUi::cb_sierpinskiinput_i(Fl_Value_Input* o, void*)
 {
-    storeWhole(o, sierpinski.order);
-    redraw();
+    storeWhole(o, canvas.sierpinski.order);
+    canvas.redraw();
 }
 
 void FractalUi::cb_savebutton_i(Fl_Button*, void*)
@@ -350,7 +350,7 @@ void FractalUi::cb_savebutton_i(Fl_Button*, void*)
 
 void FractalUi::cb_redrawbutton_i(Fl_Button*, void*)
 {
-    redraw();
+    canvas.redraw();
 }
 
 void FractalUi::cb_widthinput_i(Fl_Value_Input* o, void*)
@@ -363,20 +363,20 @@ Picture& FractalUi::tabPicture(Fl_Tabs* o, void* v)
     long page = o->value()->argument();
     switch (page + 10 * (long)(fl_intptr_t)v) {
     case 1:
-        return mandelbrot;
+        return canvas.mandelbrot;
     case 2:
-        return feigenbaum;
+        return canvas.feigenbaum;
     case 3:
-        return mira;
+        return canvas.mira;
     case 14:
-        return hfractal;
+        return canvas.hfractal;
     case 15:
-        return pythagorastree;
+        return canvas.pythagorastree;
     case 16:
-        return sierpinski;
+        return canvas.sierpinski;
     }
     printf("Unknown tab number: %d\n", (int)page);
-    return *picture;
+    return *canvas.picture;
 }
 
 void FractalUi::storeWhole(Fl_Value_Input* o, int& member)
@@ -388,7 +388,7 @@ void FractalUi::storeWhole(Fl_Value_Input* o, int& member)
     o->value(member);
 }
 
-void FractalUi::deactivateControls()
+void FractalUi::drawingStarted()
 {
     // Deactivating takes the keyboard focus away, so a field that calls back on every keystroke
     // would lose the rest of what is being typed. Only widgets of this window are remembered:
@@ -402,7 +402,7 @@ void FractalUi::deactivateControls()
     controlwindow->deactivate();
 }
 
-void FractalUi::activateControls()
+void FractalUi::drawingEnded()
 {
     controlwindow->activate();
     Fl_Widget* focus = savedfocus;
@@ -413,7 +413,7 @@ void FractalUi::activateControls()
     }
 }
 
-void FractalUi::showCanvasWidth(int w)
+void FractalUi::canvasWidthChanged(int w)
 {
     widthinput->value(w);
 }

@@ -13,8 +13,10 @@
 #include <FL/Fl_Window.H>
 #include <assert.h>
 
-class FractalUi : public FractalCanvas {
+class FractalUi : public CanvasListener {
 public:
+    // The model behind the drawing window; opened and drawn once before the control window.
+    FractalCanvas canvas;
     Fl_Window* controlwindow;
     Fl_Tabs* tabs;
     Fl_Choice* schemechoice;
@@ -70,10 +72,10 @@ public:
 
     // Around every drawing: the control window takes no input while a picture draws. The
     // keyboard focus and the text cursor come back afterwards, so typing goes on in its field.
-    void deactivateControls();
-    void activateControls();
+    void drawingStarted() override;
+    void drawingEnded() override;
     // The drawing window's new width becomes the export width.
-    void showCanvasWidth(int w);
+    void canvasWidthChanged(int w) override;
 
 private:
     // The picture a tab page stands for; the current one for a page without its own.
@@ -85,13 +87,14 @@ private:
     int savedposition, savedmark;  // its text cursor and mark, when it is a text field
 };
 
-// The assertion names this header and its line; keep the check on line 91.
+// The assertion names this header, its line and the expression.
 inline void FractalUi::cb_schemechoice_i(Fl_Choice* choice, void*)
 {
+    Mandelbrot& mandelbrot = canvas.mandelbrot;
     assert(choice->value() < (int)mandelbrot.numcolormakers);
     assert(choice->value() >= 0);
     mandelbrot.colormaker = &mandelbrot.colormakers[choice->value()];
-    redraw();
+    canvas.redraw();
 }
 
 #endif

@@ -193,16 +193,17 @@ int PngExport::render(FractalCanvas& canvas, double width, const char* filename,
 
 void PngExport::save(FractalUi& ui)
 {
+    FractalCanvas& canvas = ui.canvas;
     double width = ui.widthinput->value();
-    if (ui.picture == 0)
+    if (canvas.picture == 0)
         return;
     std::string message;
-    if (ui.surface == 0) {
+    if (canvas.surface == 0) {
         fail(&message, nopicture, 0, noscreen);
         alert(message.c_str());
         return;
     }
-    double height = exportHeight(ui, width);
+    double height = exportHeight(canvas, width);
     printf("PNG Resolution: %f x %f\n", width, height);
     // Refused before the chooser opens: nobody picks a file name for nothing.
     if (!fitsSide(width) || !fitsSide(height)) {
@@ -218,7 +219,7 @@ void PngExport::save(FractalUi& ui)
     if (lstat(filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
         !confirmreplace(filename.c_str()))
         return;
-    if (render(ui, width, filename.c_str(), &message) != written)
+    if (render(canvas, width, filename.c_str(), &message) != written)
         alert(message.c_str());
 }
 
