@@ -11,6 +11,7 @@
 #include <iostream>
 
 bool BenchSupport::windowsopen = false;
+EventPump BenchSupport::eventpump;
 
 bool BenchSupport::openWindows()
 {
@@ -43,14 +44,10 @@ SDL_Surface* BenchSupport::makeSurface(int w, int h)
 void BenchSupport::fitDefaultView(CanvasView& view, SDL_Surface* s, Picture& p)
 {
     view.surface = s;
+    view.interrupter = &eventpump;
     view.keepaspect = true;
     ViewRect d = p.defaultView();
     view.setView(d.x1, d.y1, d.x2, d.y2);
-}
-
-bool BenchSupport::noPump()
-{
-    return false;
 }
 
 bool BenchSupport::drainQueue()

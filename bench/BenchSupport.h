@@ -4,6 +4,7 @@
 #define BENCHSUPPORT_H
 
 #include "canvas/CanvasView.h"
+#include "canvas/EventPump.h"
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
@@ -18,11 +19,15 @@ public:
     // A 24-bit software surface like the screen's.
     static SDL_Surface* makeSurface(int w, int h);
     // A view over the surface showing the picture's default view, fitted to the surface's
-    // ratio as the canvas fits it.
+    // ratio as the canvas fits it, interrupted by the real event pump.
     static void fitDefaultView(CanvasView& view, SDL_Surface* s, Picture& p);
+    static EventPump eventpump;
 
-    // A pump that never looks at any queue, for the drawing alone.
-    static bool noPump();
+    // An interrupter that never looks at any queue, for the drawing alone.
+    class NoPump : public Interrupter {
+    public:
+        bool poll() override { return false; }
+    };
 
     // Empties SDL's queue; true when a key press was among the events.
     static bool drainQueue();

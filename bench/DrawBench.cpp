@@ -24,9 +24,9 @@ void drawPicture(benchmark::State& state, int w, int h, bool realpump)
     SDL_Surface* s = BenchSupport::makeSurface(w, h);
     CanvasView view;
     BenchSupport::fitDefaultView(view, s, picture);
-    bool (*saved)() = Picture::pump;
+    BenchSupport::NoPump nopump;
     if (!realpump)
-        Picture::pump = BenchSupport::noPump;
+        view.interrupter = &nopump;
     {
         QuietStdout quiet;
         for (auto _ : state) {
@@ -34,7 +34,6 @@ void drawPicture(benchmark::State& state, int w, int h, bool realpump)
             benchmark::ClobberMemory();
         }
     }
-    Picture::pump = saved;
     SDL_FreeSurface(s);
 }
 

@@ -4,6 +4,7 @@
 #define CANVASVIEW_H
 
 #include "canvas/Surface.h"
+#include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
 
 class CanvasView : public Surface {
@@ -14,6 +15,8 @@ public:
     double xscale;  // pixels per plane unit along x
     double yscale;  // pixels per plane unit along y
     bool keepaspect;
+    // Asked by the long drawings whether to stop; none: they run to their end.
+    Interrupter* interrupter;
 
     CanvasView();
 
@@ -22,6 +25,14 @@ public:
     // Widens the view to the surface's ratio when keepaspect is set, then recomputes the scales.
     // Without a surface, or on one of zero width or height, the view is kept and the scales are 0.
     void updateScale();
+
+    // At the start of an interruptible drawing, and between its pieces of work.
+    void startDrawing()
+    {
+        if (interrupter)
+            interrupter->start();
+    }
+    bool stopRequested() { return interrupter && interrupter->check(); }
 
     // The canvas mapping, pixel to plane.
     double planeX(int px) const { return view.x1 + px / xscale; }

@@ -8,8 +8,9 @@ namespace {
 const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DOUBLEBUF;
 }
 
-FractalCanvas::FractalCanvas() : picture(0), listener(0)
+FractalCanvas::FractalCanvas(Interrupter* interrupter) : picture(0), listener(0)
 {
+    this->interrupter = interrupter ? interrupter : &eventpump;
     setVideoMode(800, 600);
     SDL_WM_SetCaption("Fractal Canvas", NULL);
     setPicture(mandelbrot);

@@ -4,6 +4,7 @@
 #define FRACTALCANVAS_H
 
 #include "canvas/CanvasView.h"
+#include "canvas/EventPump.h"
 #include "pictures/Feigenbaum.h"
 #include "pictures/HFractal.h"
 #include "pictures/Mandelbrot.h"
@@ -33,8 +34,9 @@ public:
     PythagorasTree pythagorastree;
     Sierpinski sierpinski;
 
-    // Opens the 800 x 600 drawing window and draws the Mandelbrot set once.
-    FractalCanvas();
+    // Opens the 800 x 600 drawing window and draws the Mandelbrot set once. The drawings on show
+    // ask the given interrupter whether to stop, or by default the window's own event pump.
+    explicit FractalCanvas(Interrupter* interrupter = nullptr);
 
     void setPicture(Picture& p);
     void redraw();
@@ -51,6 +53,9 @@ public:
     void zoomOut();
     // A new window size: the surface is re-created, the view refitted and redrawn.
     void resize(int w, int h);
+
+private:
+    EventPump eventpump;
 };
 
 #endif

@@ -29,7 +29,7 @@ void HFractal::resetParameters() { order = 10; }
 
 void HFractal::draw(CanvasView& view)
 {
-    Picture::startDrawing();
+    view.startDrawing();
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
     level = 0;
@@ -65,11 +65,11 @@ bool HFractal::drawHorizontal(CanvasView& target, double x, double y)
     Uint32 color = levelColor(level);
     plot.line(x, y, xl, y, color);
     plot.line(x, y, xr, y, color);
-    if (Picture::checkInterrupt())
+    if (target.stopRequested())
         return false;
     if (!drawVertical(target, xl, y))
         return false;
-    if (Picture::checkInterrupt())
+    if (target.stopRequested())
         return false;
     if (!drawVertical(target, xr, y))
         return false;

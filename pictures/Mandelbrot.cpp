@@ -89,7 +89,7 @@ void Mandelbrot::draw(CanvasView& view)
         return;
     SDL_PixelFormat* format = s->format;
     SDL_FillRect(s, NULL, SDL_MapRGBA(format, 0, 0, 0, 0));
-    Picture::startDrawing();
+    view.startDrawing();
 
     const int n = gradientlength;
     if (n > maxgradientlength) {
@@ -135,7 +135,7 @@ void Mandelbrot::draw(CanvasView& view)
                 // Columns and rows beyond 32767 wrap negative, as in the primitive, and are skipped.
                 storePixel(s, (Sint16)x, (Sint16)(y + j), value);
             }
-            if (Picture::checkInterrupt()) {
+            if (view.stopRequested()) {
                 delete[] palette;
                 return;
             }

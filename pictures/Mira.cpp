@@ -42,7 +42,7 @@ void Mira::resetParameters()
 
 void Mira::draw(CanvasView& view)
 {
-    Picture::startDrawing();
+    view.startDrawing();
     SDL_Surface* s = view.surface;
     SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
 
@@ -59,7 +59,7 @@ void Mira::draw(CanvasView& view)
         double xn = (float)x;
         f = mapF(a, xn);
         y = f - b * xo;
-        if (Picture::checkInterrupt())
+        if (view.stopRequested())
             return;
     }
     printf("a = %.4f; b = %.5f\n", a, b);

@@ -1,5 +1,4 @@
-// The abstract renderer that the canvas and the PNG export draw through, and the event-pump step
-// that lets long drawings stay responsive and be interrupted.
+// The abstract renderer that the canvas and the PNG export draw through.
 #ifndef PICTURE_H
 #define PICTURE_H
 
@@ -19,23 +18,9 @@ public:
 
     virtual ViewRect defaultView() = 0;
     virtual void resetParameters() = 0;
-    // Clears the whole surface, then draws; never locks, unlocks or flips.
+    // Clears the whole surface, then draws; never locks, unlocks or flips. The long drawings
+    // ask the target's interrupter between pieces of work and stop when it says so.
     virtual void draw(CanvasView& view) = 0;
-
-    // The event-pump step of the interruptible renderers: services the control window and looks
-    // at the canvas queue. True when the drawing must stop; the interrupting event (key down,
-    // button down, quit, resize) then waits at the head of the queue for the loop, and the events
-    // ahead of it have been dropped.
-    static bool checkInterrupt();
-    // Called at the start of every interruptible drawing, so that its first check pumps at once.
-    static void startDrawing();
-
-    // The pump itself: one toolkit pass and a look at the canvas queue. Swapped out by tests that
-    // count checks and by benchmarks that measure a drawing without it.
-    static bool (*pump)();
-    static bool realPump();
-    // Least time between two pumps, in microseconds; 0 pumps on every check.
-    static long pumpinterval;
 };
 
 #endif

@@ -41,7 +41,7 @@ const FitCase fitCases[] = {
 // control window does it.
 TEST(CanvasFit, DefaultViewsAt800x600)
 {
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     ASSERT_NE(canvas.surface, nullptr);
     ASSERT_EQ(canvas.surface->w, 800);
     ASSERT_EQ(canvas.surface->h, 600);
@@ -119,7 +119,7 @@ class CanvasZoom : public ::testing::Test {
 protected:
     // The drawings themselves, the canvas's first one included, are not under test here.
     PumpSwap pumpswap{[] { return true; }};
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
 };
 
 TEST_F(CanvasZoom, DragZoomsIntoTheSelection)

@@ -67,7 +67,7 @@ protected:
     }
 
     PumpSwap pumpswap{[] { return true; }};  // drawings are not under test here
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     EventHandler handler;
     std::vector<Uint32> picture;
     ViewRect before;
@@ -210,7 +210,7 @@ TEST_F(Selecting, DragQueuedDuringADrawingStillZooms)
     for (SDL_Event& e : events)
         ASSERT_EQ(SDL_PushEvent(&e), 0);
     {
-        PumpSwap realpump(Picture::realPump);
+        PumpSwap realpump(realPump);
         canvas.redraw();
     }
     testing::internal::CaptureStdout();

@@ -6,7 +6,7 @@
 
 TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
 {
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     EXPECT_EQ(canvas.picture, &canvas.mandelbrot);
     EXPECT_EQ(canvas.listener, nullptr);
     EXPECT_TRUE(canvas.keepaspect);
@@ -18,7 +18,7 @@ TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
 
 TEST(FractalCanvasRedraw, NoPictureShowsBlack)
 {
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     canvas.picture = 0;
     SDL_FillRect(canvas.surface, NULL, SDL_MapRGB(canvas.surface->format, 200, 100, 50));
     canvas.redraw();
@@ -28,7 +28,7 @@ TEST(FractalCanvasRedraw, NoPictureShowsBlack)
 // With the video mode lost on a resize, nothing may touch a surface until the next resize.
 TEST(FractalCanvasRedraw, NoSurfaceIsNeverTouched)
 {
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     canvas.surface = 0;
     canvas.redraw();
     canvas.updateScale();

@@ -20,7 +20,7 @@ const Uint32 marker = 0x123456;  // a surface pixel that no drawing leaves behin
 // tree goes with the test, so that no focus or pointer outlives it.
 class FractalUiTest : public testing::Test {
 protected:
-    FractalUi ui;
+    FractalUi ui{&testinterrupter};
 
     FractalUiTest()
     {
@@ -30,7 +30,7 @@ protected:
     ~FractalUiTest() override
     {
         delete ui.controlwindow;
-        Picture::pump = Picture::realPump;
+        testinterrupter.pump = realPump;
         drainEvents();
     }
     // Marks the canvas, so that a later drawing shows by the marker being gone.
@@ -408,13 +408,13 @@ std::vector<bool> activity;
 bool recordingPump()
 {
     activity.push_back(observed->controlwindow->active() != 0);
-    return Picture::realPump();
+    return realPump();
 }
 
 TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
 {
     observed = &ui;
-    Picture::pump = recordingPump;
+    testinterrupter.pump = recordingPump;
     for (bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "interrupted" : "complete");
         drainEvents();
@@ -533,7 +533,7 @@ TEST_F(FractalUiFocus, ClickDuringADrawingIsLost)
     observed = &ui;
     Fl_Widget* page = ui.tabs->value();
     clicks = 0;
-    Picture::pump = clickingPump;
+    testinterrupter.pump = clickingPump;
     ui.canvas.redraw();
     EXPECT_EQ(clicks, 1) << "the click was sent during the drawing";
     EXPECT_EQ(ui.canvas.picture, &ui.canvas.mandelbrot);

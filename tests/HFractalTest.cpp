@@ -165,7 +165,7 @@ protected:
         drainEvents();
         SDL_FreeSurface(s);
     }
-    PumpSwap pumpswap{Picture::realPump};
+    PumpSwap pumpswap{realPump};
     SDL_Surface* s;
     HFractal h;
 };
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Events, HFractalInterruptTest,
 
 TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
 {
-    PumpSwap pumpswap(Picture::realPump);
+    PumpSwap pumpswap(realPump);
     drainEvents();
     SDL_Surface* s = makeSurface(800, 600, 24);
     HFractal h;

@@ -40,7 +40,7 @@ Uint32* failingPalette(int entries)
 // Restores every switch a test may turn and leaves the event queue empty on both sides.
 class MandelbrotDraw : public testing::Test {
 protected:
-    PumpSwap pumpswap{Picture::pump, Picture::pumpinterval};
+    PumpSwap pumpswap{testinterrupter.pump, testinterrupter.interval};
     std::vector<SDL_Surface*> surfaces;
 
     SDL_Surface* surface(int w, int h, int bits)

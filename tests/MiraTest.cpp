@@ -232,12 +232,12 @@ protected:
     void SetUp() override
     {
         MiraTest::SetUp();
-        Picture::pump = Picture::realPump;
+        testinterrupter.pump = realPump;
         // Long enough that only the start of a drawing makes its first check pump.
-        Picture::pumpinterval = 60000000;
+        testinterrupter.interval = 60000000;
         drainEvents();
         // A pump now, so that the next one is not due by the clock.
-        Picture::checkInterrupt();
+        testinterrupter.check();
     }
 };
 
@@ -306,7 +306,7 @@ TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
         EXPECT_EQ(SDL_PollEvent(&got), 0);
         SDL_FreeSurface(s);
         // Not due again by the clock before the next case's drawing.
-        Picture::checkInterrupt();
+        testinterrupter.check();
     }
 }
 

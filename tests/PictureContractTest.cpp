@@ -67,9 +67,9 @@ class DrawingContract : public ::testing::TestWithParam<PictureCase> {
 protected:
     void SetUp() override
     {
-        Picture::pump = [] { return true; };  // no drawing during the canvas's construction
+        testinterrupter.pump = [] { return true; };  // no drawing during the canvas's construction
         canvas = new FractalCanvas;
-        Picture::pump = [] { return false; }; // drawings below run to their end
+        testinterrupter.pump = [] { return false; }; // drawings below run to their end
         picture = GetParam().pick(*canvas);
         testing::internal::CaptureStdout();
     }
@@ -78,7 +78,7 @@ protected:
         testing::internal::GetCapturedStdout();
         delete canvas;
     }
-    PumpSwap pumpswap{Picture::pump, Picture::pumpinterval};
+    PumpSwap pumpswap{testinterrupter.pump, testinterrupter.interval};
     FractalCanvas* canvas;
     Picture* picture;
 };
@@ -198,7 +198,7 @@ TEST_P(DrawingContract, NothingOutsideTheClipRectangle)
 // first check and stays queued for the loop; the others never look at the queue.
 TEST_P(DrawingContract, QueuedKeyPress)
 {
-    Picture::pump = Picture::realPump;
+    testinterrupter.pump = realPump;
     drainEvents();
     SDL_Event key = {};
     key.type = SDL_KEYDOWN;
@@ -208,7 +208,7 @@ TEST_P(DrawingContract, QueuedKeyPress)
     TestView v(s, *picture), vfull(full, *picture);
     picture->draw(v.view);
     EXPECT_EQ(drainEvents(), std::vector<int>{SDL_KEYDOWN});
-    Picture::pump = [] { return false; };
+    testinterrupter.pump = [] { return false; };
     picture->draw(vfull.view);
     if (GetParam().interruptible)
         EXPECT_LT(litPixels(s), litPixels(full) / 10 + 2) << "stopped at the first check";
@@ -223,7 +223,7 @@ TEST_P(DrawingContract, QueuedKeyPress)
 TEST(OrderedPictures, OrderBelowZeroOnlyClears)
 {
     PumpSwap pumpswap;
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     struct Case {
         const char* name;
         Picture* picture;

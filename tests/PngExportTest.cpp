@@ -491,7 +491,7 @@ protected:
 
     void SetUp() override
     {
-        capture([this] { ui = new FractalUi; });
+        capture([this] { ui = new FractalUi(&testinterrupter); });
         oldchoose = PngExport::choosefile;
         oldconfirm = PngExport::confirmreplace;
         oldalert = PngExport::alert;
@@ -571,7 +571,7 @@ TEST_F(PngExportSave, ControlWindowInactiveWhileDrawing)
     drawingui = ui;
     activewhiledrawing = false;
     recordedpumps = 0;
-    realpump = Picture::pump;
+    realpump = testinterrupter.pump;
     {
         PumpSwap swap(recordingPump);
         save();

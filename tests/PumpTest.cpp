@@ -27,7 +27,7 @@ class Pump : public ::testing::Test {
 protected:
     void SetUp() override { drainEvents(); }
     void TearDown() override { drainEvents(); }
-    PumpSwap pumpswap{Picture::pump, Picture::pumpinterval};
+    PumpSwap pumpswap{testinterrupter.pump, testinterrupter.interval};
 };
 }
 
@@ -46,8 +46,8 @@ TEST_F(Pump, InterruptingEventsStayAheadOfLaterOnes)
         push(SDL_MOUSEMOTION);
         push(c.type);
         push(SDL_MOUSEBUTTONUP);
-        Picture::startDrawing();
-        EXPECT_EQ(Picture::checkInterrupt(), c.interrupts);
+        testinterrupter.start();
+        EXPECT_EQ(testinterrupter.check(), c.interrupts);
         if (c.interrupts)
             // What came before it is dropped; what came after it waits behind it, in order.
             EXPECT_EQ(drainEvents(), (std::vector<int>{c.type, SDL_MOUSEBUTTONUP}));
@@ -62,21 +62,21 @@ TEST_F(Pump, KeyPressBehindAFullQueueOfMotions)
     for (int i = 0; i < 127; ++i)
         push(SDL_MOUSEMOTION);
     push(SDL_KEYDOWN);
-    Picture::startDrawing();
-    EXPECT_TRUE(Picture::checkInterrupt());
+    testinterrupter.start();
+    EXPECT_TRUE(testinterrupter.check());
     EXPECT_EQ(drainEvents(), std::vector<int>{SDL_KEYDOWN});
 }
 
 TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
 {
-    Picture::pump = countingPump;
-    Picture::pumpinterval = 2000;
+    testinterrupter.pump = countingPump;
+    testinterrupter.interval = 2000;
     pumpcalls = 0;
-    Picture::startDrawing();
+    testinterrupter.start();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (int i = 0; i < 1000; ++i)
-        Picture::checkInterrupt();
+        testinterrupter.check();
     timespec end;
     clock_gettime(CLOCK_MONOTONIC, &end);
     double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
@@ -84,23 +84,23 @@ TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
     // At most one pump per elapsed interval, plus the first one and one tick of the clock.
     EXPECT_LE(pumpcalls, 2 + int(ms / 2.0) + 1);
     int before = pumpcalls;
-    Picture::startDrawing();
-    Picture::checkInterrupt();
+    testinterrupter.start();
+    testinterrupter.check();
     EXPECT_EQ(pumpcalls, before + 1) << "a new drawing pumps at its first check";
     // Time passing brings the next pump.
     timespec pause = {0, 10 * 1000 * 1000};
     nanosleep(&pause, 0);
-    Picture::checkInterrupt();
+    testinterrupter.check();
     EXPECT_EQ(pumpcalls, before + 2);
 }
 
 TEST_F(Pump, ZeroIntervalPumpsOnEveryCheck)
 {
-    Picture::pump = countingPump;
-    Picture::pumpinterval = 0;
+    testinterrupter.pump = countingPump;
+    testinterrupter.interval = 0;
     pumpcalls = 0;
     for (int i = 0; i < 100; ++i)
-        Picture::checkInterrupt();
+        testinterrupter.check();
     EXPECT_EQ(pumpcalls, 100);
 }
 

@@ -1,6 +1,7 @@
 // Small off-screen surfaces and pixel readers shared by the unit tests.
 #include "TestSurfaces.h"
 
+#include "canvas/EventPump.h"
 #include "canvas/Plot.h"
 #include "canvas/Surface.h"
 
@@ -66,6 +67,7 @@ CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
 {
     CanvasView v;
     v.surface = s;
+    v.interrupter = &testinterrupter;
     v.keepaspect = false;
     v.setView(x1, y1, x2, y2);
     return v;
@@ -97,9 +99,18 @@ bool countingPump()
     return false;
 }
 
+bool realPump()
+{
+    static EventPump pump;
+    return pump.poll();
+}
+
+TestInterrupter testinterrupter;
+
 TestView::TestView(SDL_Surface* s, Picture& p)
 {
     view.surface = s;
+    view.interrupter = &testinterrupter;
     view.keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     view.setView(v.x1, v.y1, v.x2, v.y2);
@@ -108,6 +119,7 @@ TestView::TestView(SDL_Surface* s, Picture& p)
 TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
 {
     view.surface = s;
+    view.interrupter = &testinterrupter;
     view.keepaspect = true;
     view.setView(x1, y1, x2, y2);
 }

@@ -3,6 +3,7 @@
 #define TESTSURFACES_H
 
 #include "canvas/CanvasView.h"
+#include "canvas/Interrupter.h"
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
@@ -37,22 +38,33 @@ std::vector<int> drainEvents();
 // A pump that counts its calls in pumpcalls and never interrupts.
 extern long pumpcalls;
 bool countingPump();
+// One poll of the real event pump of the windows on show.
+bool realPump();
+
+// The interrupter of every view the helpers here make and of the canvases the tests build: it
+// polls `pump`, by default the real event pump at its usual interval.
+class TestInterrupter : public Interrupter {
+public:
+    bool (*pump)() = realPump;
+    bool poll() override { return pump(); }
+};
+extern TestInterrupter testinterrupter;
 
 // Puts a pump in place for its own lifetime, by default with every check pumping (no time
 // between pumps), and pumpcalls at 0; the pump and the interval before it come back at its end.
 class PumpSwap {
 public:
     explicit PumpSwap(bool (*pump)() = countingPump, long interval = 0)
-        : savedpump(Picture::pump), savedinterval(Picture::pumpinterval)
+        : savedpump(testinterrupter.pump), savedinterval(testinterrupter.interval)
     {
-        Picture::pump = pump;
-        Picture::pumpinterval = interval;
+        testinterrupter.pump = pump;
+        testinterrupter.interval = interval;
         pumpcalls = 0;
     }
     ~PumpSwap()
     {
-        Picture::pump = savedpump;
-        Picture::pumpinterval = savedinterval;
+        testinterrupter.pump = savedpump;
+        testinterrupter.interval = savedinterval;
     }
 
 private:

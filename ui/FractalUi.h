@@ -33,7 +33,8 @@ public:
     Fl_Button* savebutton;
     Fl_Value_Input* widthinput;
 
-    FractalUi();
+    // The canvas asks the given interrupter, or by default its own event pump, whether to stop.
+    explicit FractalUi(Interrupter* interrupter = nullptr);
     void syncControls();
 
     // The widget callbacks: each static half finds the FractalUi through the control window's

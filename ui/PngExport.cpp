@@ -53,19 +53,6 @@ std::string withError(const char* what, const char* error)
     return std::string(what) + " (" + error + ")";
 }
 
-// The interruptible pictures report an interruption only to the draw loop; the export watches
-// their pump to tell the person that the file holds a partial picture.
-bool (*drawingpump)() = 0;
-bool drawinginterrupted = false;
-
-bool watchedPump()
-{
-    bool stop = drawingpump();
-    if (stop)
-        drawinginterrupted = true;
-    return stop;
-}
-
 // Draws the canvas's picture into a new w x h RGBA surface and writes it to path.
 int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& interrupted,
                  std::string& reason)
@@ -94,12 +81,12 @@ int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& in
         reason = "the off-screen surface could not be locked";
         result = PngExport::nolock;
     } else {
-        drawingpump = Picture::pump;
-        drawinginterrupted = false;
-        Picture::pump = watchedPump;
+        // The screen's interrupter stops the export too; a drawing that never asks it leaves
+        // it as this start put it.
+        view.interrupter = canvas.interrupter;
+        view.startDrawing();
         canvas.picture->draw(view);
-        Picture::pump = drawingpump;
-        interrupted = drawinginterrupted;
+        interrupted = view.interrupter && view.interrupter->interrupted();
         view.unlock();
 
         int code = view.writePng(path);
