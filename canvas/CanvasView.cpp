@@ -2,7 +2,7 @@
 #include "canvas/CanvasView.h"
 
 CanvasView::CanvasView()
-    : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(0)
+    : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(0), probe(0)
 {
     view.x1 = view.y1 = view.x2 = view.y2 = 0;
 }

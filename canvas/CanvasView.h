@@ -7,6 +7,8 @@
 #include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
 
+struct PlotProbe;
+
 class CanvasView : public Surface {
 public:
     ViewRect view;
@@ -17,6 +19,8 @@ public:
     bool keepaspect;
     // Asked by the long drawings whether to stop; none: they run to their end.
     Interrupter* interrupter;
+    // Counts and steers the plotting for tests; none in the program.
+    PlotProbe* probe;
 
     CanvasView();
 

@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 
-Plot::Calls Plot::calls = {0, 0, 0};
-bool Plot::culling = true;
-
 namespace {
 // A point in unconverted pixel coordinates.
 struct Point {
@@ -137,7 +134,8 @@ bool Plot::toPixel(double x, double y, Sint16& px, Sint16& py) const
 
 void Plot::pixel(double x, double y, Uint32 color)
 {
-    ++calls.pixels;
+    if (target.probe)
+        ++target.probe->calls.pixels;
     Sint16 px, py;
     if (toPixel(x, y, px, py))
         pixelColor(target.surface, px, py, color);
@@ -145,7 +143,8 @@ void Plot::pixel(double x, double y, Uint32 color)
 
 void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
 {
-    ++calls.lines;
+    if (target.probe)
+        ++target.probe->calls.lines;
     Point a = toPixelPoint(target, x1, y1);
     Point b = toPixelPoint(target, x2, y2);
     if (!fits(a) || !fits(b)) {
@@ -158,7 +157,8 @@ void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
 
 void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double y3, Uint32 color)
 {
-    ++calls.trigons;
+    if (target.probe)
+        ++target.probe->calls.trigons;
     Point corners[maxcorners] = {
         toPixelPoint(target, x1, y1), toPixelPoint(target, x2, y2), toPixelPoint(target, x3, y3)};
     if (fits(corners[0]) && fits(corners[1]) && fits(corners[2])) {
@@ -198,7 +198,7 @@ bool Plot::outsideAround(double x, double y, double halfwidth, double halfheight
 
 bool Plot::outside(double xa, double ya, double xb, double yb) const
 {
-    if (!culling)
+    if (target.probe && !target.probe->culling)
         return false;
     Point a = toPixelPoint(target, xa, ya);
     Point b = toPixelPoint(target, xb, yb);

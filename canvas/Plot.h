@@ -7,6 +7,20 @@
 
 #include <SDL/SDL.h>
 
+// What a test learns from, and changes in, the plotting of the targets it is put into.
+struct PlotProbe {
+    // When cleared, Plot::outside() is always false, so a drawing can be compared against one
+    // that skips nothing.
+    bool culling = true;
+    // Primitive calls asked for.
+    struct Calls {
+        long pixels;
+        long lines;
+        long trigons;
+    };
+    Calls calls = {0, 0, 0};
+};
+
 class Plot {
 public:
     explicit Plot(CanvasView& target) : target(target) {}
@@ -34,18 +48,6 @@ public:
     // outside() of the box reaching halfwidth to either side of (x, y) and halfheight above and
     // below it, widened by a hair for the rounding of centres computed down a recursion.
     bool outsideAround(double x, double y, double halfwidth, double halfheight) const;
-    // When cleared, outside() is always false, so tests can compare against a drawing that
-    // skips nothing.
-    static bool culling;
-
-    // Primitive calls asked for, for tests and benchmarks to read.
-    struct Calls {
-        long pixels;
-        long lines;
-        long trigons;
-    };
-    static Calls calls;
-
 private:
     CanvasView& target;
 };

@@ -72,14 +72,14 @@ class DeepZoomTest : public ::testing::TestWithParam<Param> {
 protected:
     void SetUp() override
     {
-        Plot::culling = true;
+        testprobe.culling = true;
         s = makeSurface(800, 600, GetParam().bits);
         other = makeSurface(800, 600, GetParam().bits);
         clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
     }
     void TearDown() override
     {
-        Plot::culling = true;
+        testprobe.culling = true;
         SDL_FreeSurface(s);
         SDL_FreeSurface(other);
     }
@@ -87,11 +87,11 @@ protected:
     // Draws with and without skipping; both fast, both the same.
     void drawBothWays(Picture& p, TestView& t)
     {
-        Plot::culling = false;
+        testprobe.culling = false;
         TestView u = t;
         u.view.surface = other;
         EXPECT_LT(secondsToDraw(p, u.view), 1.0);
-        Plot::culling = true;
+        testprobe.culling = true;
         EXPECT_LT(secondsToDraw(p, t.view), 1.0);
         for (int y = 0; y < s->h; ++y)
             ASSERT_EQ(memcmp((Uint8*)s->pixels + y * s->pitch,

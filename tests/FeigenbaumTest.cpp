@@ -120,9 +120,9 @@ TEST(FeigenbaumTest, EveryPassOfTheRunningSumIsDrawn)
         Feigenbaum f;
         TestView fitted(s, f);
         CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(s, c.x1, 0.0, c.x2, 1.0);
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
         f.draw(v);
-        EXPECT_EQ(Plot::calls.pixels, c.passes * 200);
+        EXPECT_EQ(testprobe.calls.pixels, c.passes * 200);
         SDL_FreeSurface(s);
     }
 }
@@ -152,14 +152,14 @@ TEST(FeigenbaumTest, DrawingEndsWithinTheSurfaceWidth)
         SDL_Surface* s = makeSurface(c.w, 20, 24);
         ASSERT_TRUE(s != NULL);
         CanvasView v = exactView(s, c.x1, 0.0, c.x2, 1.0);
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
         Feigenbaum f;
         f.draw(v);
         // Only the rounding-short sum may add one pass to the w columns.
-        EXPECT_LE(Plot::calls.pixels, (c.w + 1) * 200L);
-        EXPECT_EQ(Plot::calls.pixels, c.passes * 200);
+        EXPECT_LE(testprobe.calls.pixels, (c.w + 1) * 200L);
+        EXPECT_EQ(testprobe.calls.pixels, c.passes * 200);
         if (c.w > 0) {
-            EXPECT_GT(Plot::calls.pixels, 0);
+            EXPECT_GT(testprobe.calls.pixels, 0);
             EXPECT_FALSE(litRows(s, 0).empty());
         }
         SDL_FreeSurface(s);
@@ -181,10 +181,10 @@ TEST(FeigenbaumTest, ViewWithoutWidthOnlyClears)
         v.view.y2 = 1.0;
         v.xscale = 40;
         v.yscale = 40;
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
         Feigenbaum f;
         f.draw(v);
-        EXPECT_EQ(Plot::calls.pixels, 0);
+        EXPECT_EQ(testprobe.calls.pixels, 0);
         EXPECT_EQ(litPixels(s), 0);
         SDL_FreeSurface(s);
     }

@@ -20,13 +20,13 @@ class HFractalTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        Plot::calls = {0, 0, 0};
-        Plot::culling = true;
+        testprobe.calls = {0, 0, 0};
+        testprobe.culling = true;
         s = makeSurface(800, 600, GetParam());
     }
     void TearDown() override
     {
-        Plot::culling = true;
+        testprobe.culling = true;
         SDL_FreeSurface(s);
     }
     PumpSwap pumpswap;
@@ -46,7 +46,7 @@ TEST_P(HFractalTest, OrderZeroIsOneHorizontalSegment)
     EXPECT_EQ(pixelAt(s, 257, 300), SDL_MapRGBA(s->format, 0, 0, 0, 0));
     EXPECT_EQ(pixelAt(s, 542, 300), SDL_MapRGBA(s->format, 0, 0, 0, 0));
     EXPECT_EQ(litPixels(s), 541 - 258 + 1);
-    EXPECT_EQ(Plot::calls.lines, 2);
+    EXPECT_EQ(testprobe.calls.lines, 2);
     EXPECT_EQ(pumpcalls, 2);
     EXPECT_EQ(h.level, 0);
 }
@@ -69,7 +69,7 @@ TEST_P(HFractalTest, OrderOneAddsTheVerticalSegmentsAtBothEnds)
     EXPECT_EQ(rgbaAt(s, 540, 300), level1);
     // 284 pixels across, 202 down each end, two of them shared.
     EXPECT_EQ(litPixels(s), 284 + 2 * 202 - 2);
-    EXPECT_EQ(Plot::calls.lines, 6);
+    EXPECT_EQ(testprobe.calls.lines, 6);
     EXPECT_EQ(pumpcalls, 2);
 }
 
@@ -102,14 +102,14 @@ TEST_P(HFractalTest, CountsOfSegmentsAndChecks)
         {10, 4094, 2730},
     };
     for (const Case& c : cases) {
-        Plot::calls = {0, 0, 0};
+        testprobe.calls = {0, 0, 0};
         pumpcalls = 0;
         h.order = c.order;
         h.level = 99;
         TestView t(s, h);
         h.draw(t.view);
-        EXPECT_EQ(Plot::calls.lines, c.lines) << c.order;
-        EXPECT_EQ(Plot::calls.trigons + Plot::calls.pixels, 0);
+        EXPECT_EQ(testprobe.calls.lines, c.lines) << c.order;
+        EXPECT_EQ(testprobe.calls.trigons + testprobe.calls.pixels, 0);
         EXPECT_EQ(pumpcalls, c.checks) << c.order;
         EXPECT_EQ(h.level, 0) << c.order;
         EXPECT_DOUBLE_EQ(h.ratio, 0.7071067811865476);
@@ -156,7 +156,7 @@ class HFractalInterruptTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        Plot::calls = {0, 0, 0};
+        testprobe.calls = {0, 0, 0};
         drainEvents();
         s = makeSurface(800, 600, 24);
     }
@@ -183,7 +183,7 @@ TEST_P(HFractalInterruptTest, InterruptingEventStopsAtTheFirstCheckAndStaysQueue
 
     TestView t(s, h);
     h.draw(t.view);
-    EXPECT_EQ(Plot::calls.lines, 2);  // the first segment only
+    EXPECT_EQ(testprobe.calls.lines, 2);  // the first segment only
     EXPECT_EQ(litPixels(s), 284);
     EXPECT_EQ(h.level, 1);
 
@@ -208,10 +208,10 @@ TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
     e.motion.y = 20;
     ASSERT_EQ(SDL_PushEvent(&e), 0);
 
-    Plot::calls = {0, 0, 0};
+    testprobe.calls = {0, 0, 0};
     TestView t(s, h);
     h.draw(t.view);
-    EXPECT_EQ(Plot::calls.lines, 4094);
+    EXPECT_EQ(testprobe.calls.lines, 4094);
     EXPECT_EQ(h.level, 0);
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0);

@@ -20,7 +20,7 @@ protected:
     PumpSwap pumpswap;
     Mira mira;
 
-    void SetUp() override { Plot::calls.pixels = 0; }
+    void SetUp() override { testprobe.calls.pixels = 0; }
 
     // Draws and returns what the drawing printed.
     std::string drawCaptured(CanvasView& v)
@@ -78,9 +78,9 @@ TEST_F(MiraTest, StatesLandWhereTheMapPutsThem)
         // first hundred passes plot in opaque black, which only the alpha channel tells apart.
         SDL_Surface* s = makeSurface(100, 100, 32);
         CanvasView v = exactView(s, c.x - c.tolerance, c.y - c.tolerance, c.x + c.tolerance, c.y + c.tolerance);
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
         drawOnly(c.index, v);
-        EXPECT_EQ(Plot::calls.pixels, 1);
+        EXPECT_EQ(testprobe.calls.pixels, 1);
         EXPECT_EQ(litPixels(s), 1);
         SDL_FreeSurface(s);
     }
@@ -110,7 +110,7 @@ TEST_F(MiraTest, PassColourChangesEveryHundredPasses)
             SDL_Surface* s = makeSurface(400, 300, bits);
             TestView tv(s, mira);
             drawOnly(c.pass, tv.view);
-            EXPECT_EQ(Plot::calls.pixels, 1);
+            EXPECT_EQ(testprobe.calls.pixels, 1);
             if (bits == 24 && c.rgba == 0x000000FF) {
                 // Opaque black cannot be told from the clear on the screen.
                 EXPECT_EQ(litPixels(s), 0);
@@ -120,7 +120,7 @@ TEST_F(MiraTest, PassColourChangesEveryHundredPasses)
                 EXPECT_EQ(rgbaAt(s, px, py), c.rgba);
             }
             SDL_FreeSurface(s);
-            Plot::calls.pixels = 0;
+            testprobe.calls.pixels = 0;
         }
     }
 }
@@ -153,9 +153,9 @@ TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryPass)
         mira.iterations = c.iterations;
         mira.drawoffset = c.drawoffset;
         pumpcalls = 0;
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
         std::string out = drawCaptured(tv.view);
-        EXPECT_EQ(Plot::calls.pixels, c.plotted);
+        EXPECT_EQ(testprobe.calls.pixels, c.plotted);
         EXPECT_EQ(pumpcalls, c.iterations > 0 ? c.iterations : 0);
         EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
     }
@@ -217,12 +217,12 @@ TEST_F(MiraTest, PointsOffTheSurfaceAreSkipped)
         long lit = litPixels(s);
         if (c.someLit) {
             EXPECT_GT(lit, 0);
-            EXPECT_LT(lit, Plot::calls.pixels);
+            EXPECT_LT(lit, testprobe.calls.pixels);
         } else {
             EXPECT_EQ(lit, 0);
         }
         SDL_FreeSurface(s);
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
     }
 }
 
@@ -282,14 +282,14 @@ TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
         TestView tv(s, mira);
         mira.iterations = 10;
         mira.drawoffset = -1;
-        Plot::calls.pixels = 0;
+        testprobe.calls.pixels = 0;
         SDL_Event pushed = eventOf(c.type);
         ASSERT_EQ(SDL_PushEvent(&pushed), 0);
         std::string out = drawCaptured(tv.view);
         SDL_Event got;
         if (c.interrupts) {
             // Pass 0 plotted state 0, then its check stopped the drawing.
-            EXPECT_EQ(Plot::calls.pixels, 1);
+            EXPECT_EQ(testprobe.calls.pixels, 1);
             EXPECT_EQ(out, "");
             ASSERT_EQ(SDL_PollEvent(&got), 1);
             EXPECT_EQ(got.type, c.type);
@@ -300,7 +300,7 @@ TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
                 EXPECT_EQ(got.resize.w, 640);
             }
         } else {
-            EXPECT_EQ(Plot::calls.pixels, 10);
+            EXPECT_EQ(testprobe.calls.pixels, 10);
             EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
         }
         EXPECT_EQ(SDL_PollEvent(&got), 0);

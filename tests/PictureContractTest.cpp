@@ -240,11 +240,11 @@ TEST(OrderedPictures, OrderBelowZeroOnlyClears)
             SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 200, 100, 50, 255));
             *c.order = order;
             TestView t(s, *c.picture);
-            Plot::calls = {0, 0, 0};
+            testprobe.calls = {0, 0, 0};
             pumpcalls = 0;
             c.picture->draw(t.view);
             EXPECT_EQ(litPixels(s), 0);
-            EXPECT_EQ(Plot::calls.pixels + Plot::calls.lines + Plot::calls.trigons, 0);
+            EXPECT_EQ(testprobe.calls.pixels + testprobe.calls.lines + testprobe.calls.trigons, 0);
             EXPECT_EQ(pumpcalls, 0);
             SDL_FreeSurface(s);
         }

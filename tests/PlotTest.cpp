@@ -26,6 +26,7 @@ CanvasView pixelView(SDL_Surface* s)
 {
     CanvasView v;
     v.surface = s;
+    v.probe = &testprobe;
     v.view = {0.0, -H, W, 0.0};
     v.xscale = 1.0;
     v.yscale = 1.0;
@@ -78,8 +79,8 @@ protected:
     {
         s = makeSurface(W, H, GetParam());
         ref = makeSurface(W, H, GetParam());
-        Plot::calls = {0, 0, 0};
-        Plot::culling = true;
+        testprobe.calls = {0, 0, 0};
+        testprobe.culling = true;
     }
     void TearDown() override
     {
@@ -154,7 +155,7 @@ TEST_P(PlotTest, PointsThatDoNotMapAreDropped)
     for (const Pt& p : dropped)
         plot.pixel(p.x, p.y, red);
     EXPECT_EQ(litPixels(s), 0);
-    EXPECT_EQ(Plot::calls.pixels, 6);
+    EXPECT_EQ(testprobe.calls.pixels, 6);
 
     plot.pixel(3.9, -2.2, red);
     EXPECT_EQ(litPixels(s), 1);
@@ -275,7 +276,7 @@ TEST_P(PlotTest, SegmentsThatMissTheSurfaceDrawNothing)
         line(c.a, c.b);
         EXPECT_EQ(litPixels(s), 0) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
     }
-    EXPECT_EQ(Plot::calls.lines, 8);
+    EXPECT_EQ(testprobe.calls.lines, 8);
 }
 
 // Pixels of a filled triangle: every pixel whose cell lies more than a pixel inside all three
@@ -342,7 +343,7 @@ TEST_P(PlotTest, TrianglesThatMissTheSurfaceOrDoNotMapDrawNothing)
     trigon({nan, 0.0}, {50.0, 50.0}, {0.0, 50.0});
     trigon({-inf, -inf}, {inf, -inf}, {0.0, inf});
     EXPECT_EQ(litPixels(s), 0);
-    EXPECT_EQ(Plot::calls.trigons, 5);
+    EXPECT_EQ(testprobe.calls.trigons, 5);
 }
 
 TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
@@ -384,9 +385,9 @@ TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
     EXPECT_TRUE(plot.outsideAround(-10, -H / 2, 8.9, 1e6));
     EXPECT_FALSE(plot.outsideAround(-10, -H / 2, 9 - 1e-7, 1e6));
 
-    Plot::culling = false;
+    testprobe.culling = false;
     EXPECT_FALSE(plot.outside(W, -10, W + 50, -20));
-    Plot::culling = true;
+    testprobe.culling = true;
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PlotTest, ::testing::Values(24, 32));

@@ -31,13 +31,13 @@ class PythagorasTreeTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        Plot::calls = {0, 0, 0};
-        Plot::culling = true;
+        testprobe.calls = {0, 0, 0};
+        testprobe.culling = true;
         s = makeSurface(800, 600, GetParam());
     }
     void TearDown() override
     {
-        Plot::culling = true;
+        testprobe.culling = true;
         SDL_FreeSurface(s);
     }
     SDL_Surface* s;
@@ -60,7 +60,7 @@ TEST_P(PythagorasTreeTest, OrderZeroIsTheTrunkSquare)
         EXPECT_EQ(rgbaAt(s, 466, i), level1) << i;
     }
     EXPECT_EQ(litPixels(s), 4 * 134 - 4);
-    EXPECT_EQ(Plot::calls.lines, 4);
+    EXPECT_EQ(testprobe.calls.lines, 4);
     EXPECT_EQ(tree.level, 0);
 }
 
@@ -93,7 +93,7 @@ TEST_P(PythagorasTreeTest, OrderOneAddsTwoTiltedSquaresMeetingAtTheApex)
     EXPECT_NEAR(e.maxx, 533, 1);
     EXPECT_NEAR(e.miny, 300, 1);
     EXPECT_EQ(e.maxy, 566);
-    EXPECT_EQ(Plot::calls.lines, 12);
+    EXPECT_EQ(testprobe.calls.lines, 12);
 }
 
 TEST_P(PythagorasTreeTest, CountsOfSquares)
@@ -104,13 +104,13 @@ TEST_P(PythagorasTreeTest, CountsOfSquares)
     };
     const Case cases[] = {{0, 4}, {1, 12}, {3, 60}, {10, 8188}};
     for (const Case& c : cases) {
-        Plot::calls = {0, 0, 0};
+        testprobe.calls = {0, 0, 0};
         tree.order = c.order;
         tree.level = -5;
         TestView t(s, tree);
         tree.draw(t.view);
-        EXPECT_EQ(Plot::calls.lines, c.lines) << c.order;
-        EXPECT_EQ(Plot::calls.trigons + Plot::calls.pixels, 0);
+        EXPECT_EQ(testprobe.calls.lines, c.lines) << c.order;
+        EXPECT_EQ(testprobe.calls.trigons + testprobe.calls.pixels, 0);
         EXPECT_EQ(tree.level, 0) << c.order;
     }
 }

@@ -16,14 +16,14 @@ class SierpinskiTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override
     {
-        Plot::calls = {0, 0, 0};
-        Plot::culling = true;
+        testprobe.calls = {0, 0, 0};
+        testprobe.culling = true;
         s = makeSurface(800, 600, GetParam());
         clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
     }
     void TearDown() override
     {
-        Plot::culling = true;
+        testprobe.culling = true;
         SDL_FreeSurface(s);
     }
     // Opaque black: on the 32-bit surface it differs from the clear in its alpha.
@@ -66,7 +66,7 @@ TEST_P(SierpinskiTest, OrderZeroIsOneWhiteTriangleWithItsHole)
     EXPECT_NEAR(e.maxx, 699, 1);
     EXPECT_NEAR(e.miny, 40, 1);
     EXPECT_NEAR(e.maxy, 559, 1);
-    EXPECT_EQ(Plot::calls.trigons, 2);
+    EXPECT_EQ(testprobe.calls.trigons, 2);
     EXPECT_EQ(gasket.level, 0);
 }
 
@@ -88,7 +88,7 @@ TEST_P(SierpinskiTest, OrderOneDrawsTheSubTrianglesOverTheHoleEdge)
     expectHole(550, 473);
     expectHole(400, 400);                   // the first hole stays
     EXPECT_EQ(rgbaAt(s, 150, 540), white);
-    EXPECT_EQ(Plot::calls.trigons, 8);
+    EXPECT_EQ(testprobe.calls.trigons, 8);
 }
 
 TEST_P(SierpinskiTest, CountsOfTrianglesAndHoles)
@@ -99,13 +99,13 @@ TEST_P(SierpinskiTest, CountsOfTrianglesAndHoles)
     };
     const Case cases[] = {{0, 2}, {1, 8}, {2, 26}, {5, 728}};
     for (const Case& c : cases) {
-        Plot::calls = {0, 0, 0};
+        testprobe.calls = {0, 0, 0};
         gasket.order = c.order;
         gasket.level = 42;
         TestView t(s, gasket);
         gasket.draw(t.view);
-        EXPECT_EQ(Plot::calls.trigons, c.trigons) << c.order;
-        EXPECT_EQ(Plot::calls.lines + Plot::calls.pixels, 0);
+        EXPECT_EQ(testprobe.calls.trigons, c.trigons) << c.order;
+        EXPECT_EQ(testprobe.calls.lines + testprobe.calls.pixels, 0);
         EXPECT_EQ(gasket.level, 0) << c.order;
     }
 }

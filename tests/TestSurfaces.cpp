@@ -68,6 +68,7 @@ CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
     CanvasView v;
     v.surface = s;
     v.interrupter = &testinterrupter;
+    v.probe = &testprobe;
     v.keepaspect = false;
     v.setView(x1, y1, x2, y2);
     return v;
@@ -106,11 +107,13 @@ bool realPump()
 }
 
 TestInterrupter testinterrupter;
+PlotProbe testprobe;
 
 TestView::TestView(SDL_Surface* s, Picture& p)
 {
     view.surface = s;
     view.interrupter = &testinterrupter;
+    view.probe = &testprobe;
     view.keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     view.setView(v.x1, v.y1, v.x2, v.y2);
@@ -120,6 +123,7 @@ TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
 {
     view.surface = s;
     view.interrupter = &testinterrupter;
+    view.probe = &testprobe;
     view.keepaspect = true;
     view.setView(x1, y1, x2, y2);
 }
@@ -127,7 +131,7 @@ TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
 namespace {
 long primitiveCalls()
 {
-    return Plot::calls.pixels + Plot::calls.lines + Plot::calls.trigons;
+    return testprobe.calls.pixels + testprobe.calls.lines + testprobe.calls.trigons;
 }
 }
 
@@ -139,14 +143,14 @@ void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<
     SDL_Surface* skipped = makeSurface(400, 300, bits);
     for (const ViewRect& v : views) {
         SCOPED_TRACE(testing::Message() << "view " << v.x1 << "," << v.y1 << " " << v.x2 << "," << v.y2);
-        Plot::culling = false;
-        Plot::calls = {0, 0, 0};
+        testprobe.culling = false;
+        testprobe.calls = {0, 0, 0};
         TestView a(all, v.x1, v.y1, v.x2, v.y2);
         picture.draw(a.view);
         long allcalls = primitiveCalls();
 
-        Plot::culling = true;
-        Plot::calls = {0, 0, 0};
+        testprobe.culling = true;
+        testprobe.calls = {0, 0, 0};
         before();
         TestView b(skipped, v.x1, v.y1, v.x2, v.y2);
         picture.draw(b.view);

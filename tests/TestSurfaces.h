@@ -4,6 +4,7 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/Interrupter.h"
+#include "canvas/Plot.h"
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
@@ -49,6 +50,8 @@ public:
     bool poll() override { return pump(); }
 };
 extern TestInterrupter testinterrupter;
+// The plot probe of every view the helpers here make.
+extern PlotProbe testprobe;
 
 // Puts a pump in place for its own lifetime, by default with every check pumping (no time
 // between pumps), and pumpcalls at 0; the pump and the interval before it come back at its end.
