@@ -9,14 +9,12 @@
 #include <stdio.h>
 #include <string.h>
 
-Uint32* (*Mandelbrot::newpalette)(int entries) = Mandelbrot::newPalette;
-
 Uint32* Mandelbrot::newPalette(int entries)
 {
     return new (std::nothrow) Uint32[entries];
 }
 
-Mandelbrot::Mandelbrot()
+Mandelbrot::Mandelbrot() : newpalette(newPalette)
 {
     memset(colormakers, 0, sizeof colormakers);
     colormakers[0].name = "White Gradient";

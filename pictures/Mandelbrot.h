@@ -40,8 +40,8 @@ public:
     static constexpr int maxgradientlength = 16777216;
 
     // Allocates a palette of the given number of entries with new[] (freed with delete[]),
-    // null when memory is short. Tests point it elsewhere to make the allocation fail.
-    static Uint32* (*newpalette)(int entries);
+    // null when memory is short. A test gives its picture another one to make it fail.
+    Uint32* (*newpalette)(int entries);
     static Uint32* newPalette(int entries);
 
     // Channels in [0, 255].

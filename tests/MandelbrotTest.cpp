@@ -54,7 +54,6 @@ protected:
     {
         drainEvents();
         MandelbrotKernel::path = MandelbrotKernel::Automatic;
-        Mandelbrot::newpalette = Mandelbrot::newPalette;
         for (SDL_Surface* s : surfaces)
             SDL_FreeSurface(s);
     }
@@ -256,10 +255,10 @@ TEST_F(MandelbrotDraw, PaletteThatCannotBeBuiltLeavesTheDrawingClear)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Mandelbrot::newpalette = c.failallocation ? failingPalette : Mandelbrot::newPalette;
         requestedentries = -1;
         SDL_Surface* s = surface(8, 6, 32);
         CountingMandelbrot m;
+        m.newpalette = c.failallocation ? failingPalette : Mandelbrot::newPalette;
         m.gradientlength = c.n;
         TestView t(s, m);
         testing::internal::CaptureStderr();
