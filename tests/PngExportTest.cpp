@@ -469,6 +469,12 @@ int Person::replaceasked;
 bool Person::replace;
 std::vector<std::string> Person::alerts;
 
+struct PersonDialogs : ExportDialogs {
+    bool chooseFile(std::string& name) override { return Person::choose(name); }
+    bool confirmReplace(const char* name) override { return Person::confirm(name); }
+    void alert(const char* message) override { Person::alert(message); }
+};
+
 FractalUi* drawingui = 0;
 bool activewhiledrawing = true;
 int recordedpumps = 0;
@@ -485,19 +491,11 @@ class PngExportSave : public testing::Test {
 protected:
     FractalUi* ui;
     Folder folder;
-    bool (*oldchoose)(std::string&);
-    bool (*oldconfirm)(const char*);
-    void (*oldalert)(const char*);
+    PersonDialogs person;
 
     void SetUp() override
     {
-        capture([this] { ui = new FractalUi(&testinterrupter); });
-        oldchoose = PngExport::choosefile;
-        oldconfirm = PngExport::confirmreplace;
-        oldalert = PngExport::alert;
-        PngExport::choosefile = Person::choose;
-        PngExport::confirmreplace = Person::confirm;
-        PngExport::alert = Person::alert;
+        capture([this] { ui = new FractalUi(&testinterrupter, &person); });
         Person::filename.clear();
         Person::chooserruns = Person::replaceasked = 0;
         Person::replace = false;
@@ -505,9 +503,6 @@ protected:
     }
     void TearDown() override
     {
-        PngExport::choosefile = oldchoose;
-        PngExport::confirmreplace = oldconfirm;
-        PngExport::alert = oldalert;
         // The program's one window lives until exit; each test's own goes with its test.
         delete ui->controlwindow;
         delete ui;

@@ -51,8 +51,8 @@ int dispatchEvent(int event, Fl_Window* window)
 }
 }
 
-FractalUi::FractalUi(Interrupter* interrupter)
-    : canvas(interrupter), controlwindow(0), tabs(0), schemechoice(0), gradientinput(0), norminput(0), ainput(0),
+FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
+    : canvas(interrupter), dialogs(dialogs ? dialogs : &toolkitdialogs), controlwindow(0), tabs(0), schemechoice(0), gradientinput(0), norminput(0), ainput(0),
       binput(0), iterationsinput(0), offsetinput(0), subtabs(0), hfractalinput(0),
       pythagorasinput(0), sierpinskiinput(0), savebutton(0), widthinput(0), savedfocus(0),
       savedposition(0), savedmark(0)

@@ -3,6 +3,7 @@
 #define FRACTALUI_H
 
 #include "canvas/FractalCanvas.h"
+#include "ui/ExportDialogs.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -17,6 +18,7 @@ class FractalUi : public CanvasListener {
 public:
     // The model behind the drawing window; opened and drawn once before the control window.
     FractalCanvas canvas;
+    ExportDialogs* dialogs;
     Fl_Window* controlwindow;
     Fl_Tabs* tabs;
     Fl_Choice* schemechoice;
@@ -33,8 +35,9 @@ public:
     Fl_Button* savebutton;
     Fl_Value_Input* widthinput;
 
-    // The canvas asks the given interrupter, or by default its own event pump, whether to stop.
-    explicit FractalUi(Interrupter* interrupter = nullptr);
+    // The canvas asks the given interrupter, or by default its own event pump, whether to stop;
+    // the export talks to the person through the given dialogs, or by default the toolkit's.
+    explicit FractalUi(Interrupter* interrupter = nullptr, ExportDialogs* dialogs = nullptr);
     void syncControls();
 
     // The widget callbacks: each static half finds the FractalUi through the control window's
@@ -84,6 +87,7 @@ private:
     // A whole number clamped to the input's range into an int member; the input shows it back.
     static void storeWhole(Fl_Value_Input* o, int& member);
 
+    ToolkitDialogs toolkitdialogs;
     Fl_Widget* savedfocus;  // held the keyboard focus when the drawing began
     int savedposition, savedmark;  // its text cursor and mark, when it is a text field
 };

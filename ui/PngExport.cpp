@@ -13,10 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool (*PngExport::choosefile)(std::string& filename) = PngExport::chooseFile;
-bool (*PngExport::confirmreplace)(const char* filename) = PngExport::confirmReplace;
-void (*PngExport::alert)(const char* message) = PngExport::showAlert;
-
 namespace {
 
 // Prints the failure line on standard error and hands it to the caller; returns the result.
@@ -181,13 +177,14 @@ int PngExport::render(FractalCanvas& canvas, double width, const char* filename,
 void PngExport::save(FractalUi& ui)
 {
     FractalCanvas& canvas = ui.canvas;
+    ExportDialogs& dialogs = *ui.dialogs;
     double width = ui.widthinput->value();
     if (canvas.picture == 0)
         return;
     std::string message;
     if (canvas.surface == 0) {
         fail(&message, nopicture, 0, noscreen);
-        alert(message.c_str());
+        dialogs.alert(message.c_str());
         return;
     }
     double height = exportHeight(canvas, width);
@@ -195,22 +192,22 @@ void PngExport::save(FractalUi& ui)
     // Refused before the chooser opens: nobody picks a file name for nothing.
     if (!fitsSide(width) || !fitsSide(height)) {
         fail(&message, badsize, 0, sizeReason(width, height));
-        alert(message.c_str());
+        dialogs.alert(message.c_str());
         return;
     }
 
     std::string filename;
-    if (!choosefile(filename))
+    if (!dialogs.chooseFile(filename))
         return;
     struct stat st;
     if (lstat(filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-        !confirmreplace(filename.c_str()))
+        !dialogs.confirmReplace(filename.c_str()))
         return;
     if (render(canvas, width, filename.c_str(), &message) != written)
-        alert(message.c_str());
+        dialogs.alert(message.c_str());
 }
 
-bool PngExport::chooseFile(std::string& filename)
+bool ToolkitDialogs::chooseFile(std::string& filename)
 {
     Fl_File_Chooser chooser(NULL, "PNG Files (*.png)", Fl_File_Chooser::CREATE,
                             "Select PNG Filename");
@@ -225,13 +222,13 @@ bool PngExport::chooseFile(std::string& filename)
     return true;
 }
 
-bool PngExport::confirmReplace(const char* filename)
+bool ToolkitDialogs::confirmReplace(const char* filename)
 {
     return fl_choice("The file \"%s\" already exists.\nReplace it?", "Cancel", "Replace", NULL,
                      filename) == 1;
 }
 
-void PngExport::showAlert(const char* message)
+void ToolkitDialogs::alert(const char* message)
 {
     fl_alert("%s", message);
 }

@@ -26,8 +26,8 @@ public:
     // SDL 1.2 keeps a row's length in bytes in 16 bits, and SDL_gfx takes 16-bit coordinates.
     static const int maxside = 16383;  // pixels
 
-    // The whole export as the button runs it: size, file chooser, drawing, writing. A failure
-    // is reported on standard error and in an alert.
+    // The whole export as the button runs it: size, file chooser, drawing, writing, with the
+    // control window's dialogs. A failure is reported on standard error and in an alert.
     static void save(FractalUi& ui);
 
     // Draws the canvas's current picture over its current view into an off-screen surface of
@@ -41,16 +41,6 @@ public:
     // The export height for a width: the drawing window's height times the width over the
     // window's width. The canvas must have a surface.
     static double exportHeight(const FractalCanvas& canvas, double width);
-
-    // The person's part of an export, swapped out by tests. choosefile runs the file chooser
-    // and gives false on cancel; confirmreplace asks before an existing file is replaced;
-    // alert shows a failure in the control window.
-    static bool (*choosefile)(std::string& filename);
-    static bool (*confirmreplace)(const char* filename);
-    static void (*alert)(const char* message);
-    static bool chooseFile(std::string& filename);
-    static bool confirmReplace(const char* filename);
-    static void showAlert(const char* message);
 };
 
 #endif
