@@ -1,5 +1,5 @@
 // The program entry and the loop that serves both windows.
-#include "canvas/EventHandler.h"
+#include "viewer/EventHandler.h"
 #include "ui/FractalUi.h"
 
 #include <FL/Fl.H>

@@ -4,7 +4,7 @@
 #define BENCHSUPPORT_H
 
 #include "canvas/CanvasView.h"
-#include "canvas/EventPump.h"
+#include "viewer/EventPump.h"
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>

@@ -1,5 +1,5 @@
 // The canvas arithmetic: keep-aspect fit, scales, corner order, zoom and resize.
-#include "canvas/EventHandler.h"
+#include "viewer/EventHandler.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>

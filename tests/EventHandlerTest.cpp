@@ -1,6 +1,6 @@
 // The selection state machine and the other drawing-window events, through the handler the
 // event loop runs.
-#include "canvas/EventHandler.h"
+#include "viewer/EventHandler.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>

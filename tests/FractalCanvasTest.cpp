@@ -1,5 +1,5 @@
 // The redraw cycle: what it shows, and that it survives a missing surface.
-#include "canvas/EventHandler.h"
+#include "viewer/EventHandler.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>

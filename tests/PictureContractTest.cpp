@@ -1,5 +1,5 @@
 // The drawing contract that every picture keeps, checked over all six.
-#include "canvas/FractalCanvas.h"
+#include "viewer/FractalCanvas.h"
 #include "canvas/Plot.h"
 #include "TestSurfaces.h"
 

@@ -1,7 +1,7 @@
 // Small off-screen surfaces and pixel readers shared by the unit tests.
 #include "TestSurfaces.h"
 
-#include "canvas/EventPump.h"
+#include "viewer/EventPump.h"
 #include "canvas/Plot.h"
 #include "canvas/Surface.h"
 

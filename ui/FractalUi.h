@@ -2,7 +2,7 @@
 #ifndef FRACTALUI_H
 #define FRACTALUI_H
 
-#include "canvas/FractalCanvas.h"
+#include "viewer/FractalCanvas.h"
 #include "ui/ExportDialogs.h"
 
 #include <FL/Fl.H>

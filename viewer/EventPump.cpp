@@ -1,5 +1,5 @@
 // The event pump of the drawings on show.
-#include "canvas/EventPump.h"
+#include "viewer/EventPump.h"
 
 #include <FL/Fl.H>
 

@@ -4,7 +4,7 @@
 #define FRACTALCANVAS_H
 
 #include "canvas/CanvasView.h"
-#include "canvas/EventPump.h"
+#include "viewer/EventPump.h"
 #include "pictures/Feigenbaum.h"
 #include "pictures/HFractal.h"
 #include "pictures/Mandelbrot.h"

@@ -2,7 +2,7 @@
 #ifndef EVENTHANDLER_H
 #define EVENTHANDLER_H
 
-#include "canvas/FractalCanvas.h"
+#include "viewer/FractalCanvas.h"
 
 #include <SDL/SDL.h>
 

@@ -1,5 +1,5 @@
 // The canvas model: picture switching, zooming, resizing and the redraw cycle.
-#include "canvas/FractalCanvas.h"
+#include "viewer/FractalCanvas.h"
 
 #include <math.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
 // The selection state machine and the dispatch of drawing-window events.
-#include "canvas/EventHandler.h"
+#include "viewer/EventHandler.h"
 
 #include <stdio.h>
 #include <stdlib.h>
