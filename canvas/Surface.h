@@ -5,6 +5,14 @@
 #include <SDL/SDL.h>
 #include <string.h>
 
+// How writing a PNG file ended.
+enum class PngResult {
+    written = 0,
+    outofmemory = 1,
+    encoderfailed = 3,  // libpng failed, the pixels could not be locked, or the file not closed
+    notopened = 4       // the file could not be opened for writing
+};
+
 class Surface {
 public:
     SDL_Surface* surface;
@@ -68,8 +76,7 @@ public:
     }
 
     // Writes the surface, which must hold 32-bit RGBA rows without padding, as a PNG file.
-    // 0 written, 1 out of memory, 3 the encoder failed, 4 the file could not be opened.
-    int writePng(const char* filename);
+    PngResult writePng(const char* filename);
 };
 
 #endif

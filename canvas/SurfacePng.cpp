@@ -8,7 +8,7 @@
 
 namespace {
 // Every road out of the writer releases libpng's structures and the file the same way.
-int finish(png_structp* png, png_infop* info, FILE* file, int result)
+PngResult finish(png_structp* png, png_infop* info, FILE* file, PngResult result)
 {
     png_destroy_write_struct(png, info);
     fclose(file);
@@ -16,20 +16,20 @@ int finish(png_structp* png, png_infop* info, FILE* file, int result)
 }
 }
 
-int Surface::writePng(const char* filename)
+PngResult Surface::writePng(const char* filename)
 {
     FILE* file = fopen(filename, "wb");
     if (!file)
-        return 4;
+        return PngResult::notopened;
 
     // libpng's own handlers print to standard error and jump back to our recovery points.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
     png_infop info = png ? png_create_info_struct(png) : NULL;
     if (!info)
-        return finish(&png, &info, file, 1);
+        return finish(&png, &info, file, PngResult::outofmemory);
 
     if (setjmp(png_jmpbuf(png)))
-        return finish(&png, &info, file, 3);
+        return finish(&png, &info, file, PngResult::encoderfailed);
     png_init_io(png, file);
     png_set_compression_level(png, 9);
     png_set_IHDR(png, info, surface->w, surface->h, 8, PNG_COLOR_TYPE_RGB_ALPHA,
@@ -44,18 +44,18 @@ int Surface::writePng(const char* filename)
         if (locked)
             unlock();
         free(rows);
-        return finish(&png, &info, file, 3);
+        return finish(&png, &info, file, PngResult::encoderfailed);
     }
     rows = (png_bytep*)malloc(sizeof(png_bytep) * surface->h);
     if (!rows)
-        return finish(&png, &info, file, 1);
+        return finish(&png, &info, file, PngResult::outofmemory);
     size_t rowbytes = png_get_rowbytes(png, info);
     // The rows go to the encoder as they lie in memory: 4 bytes per pixel and no padding.
     assert(rowbytes == surface->pitch);
     // Without the lock the pixel memory may not even be there; nothing is read then.
     if (!lock()) {
         free(rows);
-        return finish(&png, &info, file, 3);
+        return finish(&png, &info, file, PngResult::encoderfailed);
     }
     locked = true;
     for (int i = 0; i < surface->h; ++i)
@@ -69,6 +69,6 @@ int Surface::writePng(const char* filename)
     free(rows);
     // Buffered bytes reach the disk only now; a file cut short here was not written.
     if (fclose(file) != 0)
-        return 3;
-    return 0;
+        return PngResult::encoderfailed;
+    return PngResult::written;
 }

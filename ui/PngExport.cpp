@@ -16,7 +16,7 @@
 namespace {
 
 // Prints the failure line on standard error and hands it to the caller; returns the result.
-int fail(std::string* message, int result, const char* filename, const std::string& reason)
+PngExport::Result fail(std::string* message, PngExport::Result result, const char* filename, const std::string& reason)
 {
     std::string line = filename ? "Couldn't save PNG file \"" + std::string(filename) + "\": "
                                 : std::string("Couldn't save a PNG file: ");
@@ -50,7 +50,7 @@ std::string withError(const char* what, const char* error)
 }
 
 // Draws the canvas's picture into a new w x h RGBA surface and writes it to path.
-int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& interrupted,
+PngExport::Result drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& interrupted,
                  std::string& reason)
 {
     SDL_Surface* s =
@@ -60,7 +60,7 @@ int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& in
         char text[80];
         snprintf(text, sizeof text, "no off-screen surface of %d x %d pixels could be made", w, h);
         reason = withError(text, SDL_GetError());
-        return PngExport::nosurface;
+        return PngExport::Result::nosurface;
     }
     fprintf(stderr, "Got SDL software surface: %dx%dx%d - %d\n", s->w, s->h,
             s->format->BitsPerPixel, s->format->BytesPerPixel);
@@ -71,11 +71,11 @@ int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& in
     ViewRect v = canvas.view;
     view.setView(v.x1, v.y1, v.x2, v.y2);
 
-    int result = PngExport::written;
+    PngExport::Result result = PngExport::Result::written;
     // After a failed lock the pixels may not be there: nothing is drawn or written then.
     if (!view.lock()) {
         reason = "the off-screen surface could not be locked";
-        result = PngExport::nolock;
+        result = PngExport::Result::nolock;
     } else {
         // The screen's interrupter stops the export too; a drawing that never asks it leaves
         // it as this start put it.
@@ -85,12 +85,12 @@ int drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& in
         interrupted = view.interrupter && view.interrupter->interrupted();
         view.unlock();
 
-        int code = view.writePng(path);
-        if (code != 0) {
-            result = PngExport::writefailed;
-            if (code == 4)
+        PngResult code = view.writePng(path);
+        if (code != PngResult::written) {
+            result = PngExport::Result::writefailed;
+            if (code == PngResult::notopened)
                 reason = withError("the file could not be opened for writing", strerror(errno));
-            else if (code == 1)
+            else if (code == PngResult::outofmemory)
                 reason = "there was not enough memory for the PNG encoder";
             else
                 reason = "the PNG encoder failed while writing the file";
@@ -124,54 +124,54 @@ double PngExport::exportHeight(const FractalCanvas& canvas, double width)
     return screenh * width / screenw;
 }
 
-int PngExport::render(FractalCanvas& canvas, double width, const char* filename,
+PngExport::Result PngExport::render(FractalCanvas& canvas, double width, const char* filename,
                       std::string* message)
 {
     if (canvas.picture == 0)
-        return nopicture;
+        return Result::nopicture;
     if (canvas.surface == 0)
-        return fail(message, nopicture, filename, noscreen);
+        return fail(message, Result::nopicture, filename, noscreen);
     double height = exportHeight(canvas, width);
     // Checked on the doubles: a size too large for an int must not reach the conversion.
     if (!fitsSide(width) || !fitsSide(height))
-        return fail(message, badsize, filename, sizeReason(width, height));
+        return fail(message, Result::badsize, filename, sizeReason(width, height));
     if (filename == 0 || *filename == 0)
-        return fail(message, badname, 0, "no file name was given");
+        return fail(message, Result::badname, 0, "no file name was given");
     struct stat st;
     if (stat(filename, &st) == 0 && S_ISDIR(st.st_mode))
-        return fail(message, badname, filename, "that is the name of a folder");
+        return fail(message, Result::badname, filename, "that is the name of a folder");
 
     // The picture goes to a new file beside the target, which takes the target's name only when
     // complete: a failure on the way leaves an existing file of that name as it was.
     std::string temp = std::string(filename) + ".tmp-XXXXXX";
     int fd = mkstemp(&temp[0]);
     if (fd < 0)
-        return fail(message, notempfile, filename,
+        return fail(message, Result::notempfile, filename,
                     withError("no file can be created in its folder", strerror(errno)));
 
     canvas.deactivateUi();
     std::string reason;
     bool interrupted = false;
-    int result = drawAndWrite(canvas, (int)width, (int)height, temp.c_str(), interrupted, reason);
-    if (result == written && !finishFile(fd)) {
-        result = writefailed;
+    Result result = drawAndWrite(canvas, (int)width, (int)height, temp.c_str(), interrupted, reason);
+    if (result == Result::written && !finishFile(fd)) {
+        result = Result::writefailed;
         reason = withError("the file could not be stored", strerror(errno));
     }
     close(fd);
-    if (result == written && rename(temp.c_str(), filename) != 0) {
-        result = notrenamed;
+    if (result == Result::written && rename(temp.c_str(), filename) != 0) {
+        result = Result::notrenamed;
         reason = withError("the finished file could not take this name", strerror(errno));
     }
-    if (result != written)
+    if (result != Result::written)
         unlink(temp.c_str());
     canvas.activateUi();
 
-    if (result != written)
+    if (result != Result::written)
         return fail(message, result, filename, reason);
     if (interrupted)
         fprintf(stderr, "PNG file \"%s\" holds a partial picture: its drawing was interrupted\n",
                 filename);
-    return written;
+    return Result::written;
 }
 
 void PngExport::save(FractalUi& ui)
@@ -183,7 +183,7 @@ void PngExport::save(FractalUi& ui)
         return;
     std::string message;
     if (canvas.surface == 0) {
-        fail(&message, nopicture, 0, noscreen);
+        fail(&message, Result::nopicture, 0, noscreen);
         dialogs.alert(message.c_str());
         return;
     }
@@ -191,7 +191,7 @@ void PngExport::save(FractalUi& ui)
     printf("PNG Resolution: %f x %f\n", width, height);
     // Refused before the chooser opens: nobody picks a file name for nothing.
     if (!fitsSide(width) || !fitsSide(height)) {
-        fail(&message, badsize, 0, sizeReason(width, height));
+        fail(&message, Result::badsize, 0, sizeReason(width, height));
         dialogs.alert(message.c_str());
         return;
     }
@@ -203,7 +203,7 @@ void PngExport::save(FractalUi& ui)
     if (lstat(filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
         !dialogs.confirmReplace(filename.c_str()))
         return;
-    if (render(canvas, width, filename.c_str(), &message) != written)
+    if (render(canvas, width, filename.c_str(), &message) != Result::written)
         dialogs.alert(message.c_str());
 }
 

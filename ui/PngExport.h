@@ -11,8 +11,8 @@ class FractalUi;
 class PngExport {
 public:
     // Results of render.
-    enum {
-        written = 0,
+    enum class Result {
+        written,
         nopicture,    // no current picture, or no drawing window to take the ratio from
         badsize,      // a side outside 1 to maxside pixels
         badname,      // no file name, or the name of a folder
@@ -35,7 +35,7 @@ public:
     // appears only when complete; an existing file of that name stays as it was on any
     // failure. Returns one of the results above; on a failure the line printed on standard
     // error (without its newline) goes to message when given.
-    static int render(FractalCanvas& canvas, double width, const char* filename,
+    static Result render(FractalCanvas& canvas, double width, const char* filename,
                       std::string* message = 0);
 
     // The export height for a width: the drawing window's height times the width over the
