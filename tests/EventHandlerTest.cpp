@@ -49,7 +49,7 @@ protected:
     {
         testing::internal::CaptureStdout();
         for (const SDL_Event& e : events)
-            EXPECT_EQ(handler.handle(canvas, e), 0);
+            EXPECT_FALSE(handler.handle(canvas, e));
         return testing::internal::GetCapturedStdout();
     }
     bool viewUnchanged() const
@@ -77,7 +77,7 @@ TEST_F(Selecting, MovesUpToFourPixelsKeepThePress)
 {
     struct Case {
         int dx, dy;
-        int state;
+        Selection::State state;
     } cases[] = {
         {4, 0, Selection::Pressed}, {3, 1, Selection::Pressed}, {-2, -2, Selection::Pressed},
         {5, 0, Selection::Dragging}, {3, 2, Selection::Dragging}, {-1, -4, Selection::Dragging},

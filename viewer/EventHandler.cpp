@@ -10,7 +10,7 @@ EventHandler::EventHandler()
     selection.startx = selection.starty = selection.endx = selection.endy = 0;
 }
 
-int EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
+bool EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_MOUSEMOTION:
@@ -30,7 +30,7 @@ int EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
             release(canvas, event.button.x, event.button.y);
         break;
     case SDL_QUIT:
-        return 1;
+        return true;
     case SDL_VIDEORESIZE:
         // The band's corners belong to the old surface; the selection ends with it.
         selection.state = Selection::Idle;
@@ -44,7 +44,7 @@ int EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
     default:
         break;
     }
-    return 0;
+    return false;
 }
 
 void EventHandler::xorBand(FractalCanvas& canvas)

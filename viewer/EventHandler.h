@@ -7,8 +7,8 @@
 #include <SDL/SDL.h>
 
 struct Selection {
-    enum { Idle = 0, Pressed = 1, Dragging = 2 };
-    int state;
+    enum State { Idle, Pressed, Dragging };
+    State state;
     int startx, starty;  // where the left button went down
     int endx, endy;      // the last motion position while dragging
 };
@@ -19,8 +19,8 @@ public:
 
     EventHandler();
 
-    // Handles one event of the drawing window. Returns 1 on a quit request, else 0.
-    int handle(FractalCanvas& canvas, const SDL_Event& event);
+    // Handles one event of the drawing window. True on a quit request.
+    bool handle(FractalCanvas& canvas, const SDL_Event& event);
 
 private:
     void xorBand(FractalCanvas& canvas);
