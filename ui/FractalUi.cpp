@@ -59,7 +59,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
 {
     Fl::event_dispatch(dispatchEvent);
     controlwindow = new Fl_Window(385, 235, "Fractal Control");
-    controlwindow->callback((Fl_Callback*)cb_controlwindow, (void*)this);
+    controlwindow->callback((Fl_Callback*)cb_controlwindow, this);
     controlwindow->labelsize(12);
 
     tabs = new Fl_Tabs(5, 5, 375, 190);
@@ -70,16 +70,16 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     Fl_Group* mandelbrotpage = new Fl_Group(5, 30, 375, 130, "Mandelbrot");
     mandelbrotpage->argument(1);
     schemechoice = new Fl_Choice(175, 50, 190, 25, "Color Scheme");
-    schemechoice->callback((Fl_Callback*)cb_schemechoice);
+    schemechoice->callback((Fl_Callback*)cb_schemechoice, this);
     schemechoice->when(FL_WHEN_CHANGED);
     schemechoice->down_box(FL_BORDER_BOX);
     gradientinput = new Fl_Value_Input(175, 85, 190, 25, "Color Gradient Length");
-    gradientinput->callback((Fl_Callback*)cb_gradientinput);
+    gradientinput->callback((Fl_Callback*)cb_gradientinput, this);
     gradientinput->range(16, Mandelbrot::maxgradientlength);
     gradientinput->step(8);
     gradientinput->when(FL_WHEN_RELEASE);
     norminput = new Fl_Value_Input(175, 120, 190, 25, "Max Square Norm");
-    norminput->callback((Fl_Callback*)cb_norminput);
+    norminput->callback((Fl_Callback*)cb_norminput, this);
     norminput->when(FL_WHEN_RELEASE);
     mandelbrotpage->end();
 
@@ -94,21 +94,21 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     mirapage->hide();
     ainput = new Fl_Value_Input(115, 45, 110, 25, "a");
     ainput->tooltip("Parameter a of the Mira fractal");
-    ainput->callback((Fl_Callback*)cb_ainput);
+    ainput->callback((Fl_Callback*)cb_ainput, this);
     ainput->step(0.0001);
     binput = new Fl_Value_Input(115, 80, 113, 25, "b");
     binput->tooltip("Parameter b of the Mira fractal");
-    binput->callback((Fl_Callback*)cb_binput);
+    binput->callback((Fl_Callback*)cb_binput, this);
     binput->step(0.0001);
     iterationsinput = new Fl_Value_Input(115, 115, 113, 25, "Iterations");
     iterationsinput->tooltip("Number of points to draw");
-    iterationsinput->callback((Fl_Callback*)cb_iterationsinput);
+    iterationsinput->callback((Fl_Callback*)cb_iterationsinput, this);
     iterationsinput->range(0, largestint);
     iterationsinput->step(100);
     mirapage->resizable(iterationsinput);
     offsetinput = new Fl_Value_Input(115, 150, 113, 25, "Draw Offset");
     offsetinput->tooltip("Start drawing points after this number of iterations");
-    offsetinput->callback((Fl_Callback*)cb_offsetinput);
+    offsetinput->callback((Fl_Callback*)cb_offsetinput, this);
     offsetinput->range(0, largestint);
     offsetinput->step(100);
     mirapage->end();
@@ -124,7 +124,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     hfractalpage->argument(4);
     hfractalpage->hide();
     hfractalinput = new Fl_Value_Input(85, 75, 150, 25, "Order");
-    hfractalinput->callback((Fl_Callback*)cb_hfractalinput);
+    hfractalinput->callback((Fl_Callback*)cb_hfractalinput, this);
     hfractalinput->range(lowestorder, highesthfractalorder);
     hfractalinput->when(FL_WHEN_RELEASE);
     hfractalpage->resizable(hfractalinput);
@@ -135,7 +135,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     pythagoraspage->argument(5);
     pythagoraspage->hide();
     pythagorasinput = new Fl_Value_Input(85, 75, 150, 25, "Order");
-    pythagorasinput->callback((Fl_Callback*)cb_pythagorasinput);
+    pythagorasinput->callback((Fl_Callback*)cb_pythagorasinput, this);
     pythagorasinput->range(lowestorder, highestpythagorasorder);
     pythagorasinput->when(FL_WHEN_RELEASE);
     pythagoraspage->resizable(pythagorasinput);
@@ -144,7 +144,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     Fl_Group* sierpinskipage = new Fl_Group(10, 60, 265, 54, "Sierpinski-Triangle");
     sierpinskipage->argument(6);
     sierpinskiinput = new Fl_Value_Input(85, 75, 150, 25, "Order");
-    sierpinskiinput->callback((Fl_Callback*)cb_sierpinskiinput);
+    sierpinskiinput->callback((Fl_Callback*)cb_sierpinskiinput, this);
     sierpinskiinput->range(lowestorder, highestsierpinskiorder);
     sierpinskiinput->when(FL_WHEN_RELEASE);
     sierpinskipage->resizable(sierpinskiinput);
@@ -156,16 +156,16 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     controlwindow->resizable(tabs);
 
     savebutton = new Fl_Button(140, 200, 80, 25, "Save PNG");
-    savebutton->callback((Fl_Callback*)cb_savebutton);
+    savebutton->callback((Fl_Callback*)cb_savebutton, this);
     // The field may pass through narrower values while a width is typed; it is clamped once
     // the field is left.
     widthinput = new Fl_Value_Input(48, 200, 69, 25, "Width");
-    widthinput->callback((Fl_Callback*)cb_widthinput);
+    widthinput->callback((Fl_Callback*)cb_widthinput, this);
     widthinput->range(narrowestexport, widestexport);
     widthinput->step(32);
     widthinput->when(FL_WHEN_RELEASE);
     Fl_Button* redrawbutton = new Fl_Button(315, 200, 65, 25, "Redraw");
-    redrawbutton->callback((Fl_Callback*)cb_redrawbutton);
+    redrawbutton->callback((Fl_Callback*)cb_redrawbutton, this);
 
     syncControls();
     controlwindow->end();
@@ -189,92 +189,89 @@ void FractalUi::syncControls()
     widthinput->value(800);
 }
 
-// Static halves: the control window is o's parent, its third ancestor from a widget on a page of
-// the outer tab bar (or the inner tab bar itself), its fifth from a widget on an inner page.
+// Static halves: every widget's user data is this window's FractalUi, except the two tab bars,
+// which carry their bar's share of the tab number and reach it through the window's user data.
 
 void FractalUi::cb_controlwindow(Fl_Window* o, void*)
 {
-    SDL_Quit();
+    // SDL_Quit runs from the exit handlers; the drawing window closes with it.
     o->hide();
     exit(0);
 }
 
 void FractalUi::cb_tabs(Fl_Tabs* o, void* v)
 {
-    ((FractalUi*)(o->parent()->user_data()))->cb_tabs_i(o, v);
+    ((FractalUi*)(o->window()->user_data()))->cb_tabs_i(o, v);
 }
 
 void FractalUi::cb_subtabs(Fl_Tabs* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_subtabs_i(o, v);
+    ((FractalUi*)(o->window()->user_data()))->cb_subtabs_i(o, v);
 }
 
 void FractalUi::cb_schemechoice(Fl_Choice* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_schemechoice_i(o, v);
+    ((FractalUi*)v)->cb_schemechoice_i(o, v);
 }
 
 void FractalUi::cb_gradientinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_gradientinput_i(o, v);
+    ((FractalUi*)v)->cb_gradientinput_i(o, v);
 }
 
 void FractalUi::cb_norminput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_norminput_i(o, v);
+    ((FractalUi*)v)->cb_norminput_i(o, v);
 }
 
 void FractalUi::cb_ainput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_ainput_i(o, v);
+    ((FractalUi*)v)->cb_ainput_i(o, v);
 }
 
 void FractalUi::cb_binput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_binput_i(o, v);
+    ((FractalUi*)v)->cb_binput_i(o, v);
 }
 
 void FractalUi::cb_iterationsinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_iterationsinput_i(o, v);
+    ((FractalUi*)v)->cb_iterationsinput_i(o, v);
 }
 
 void FractalUi::cb_offsetinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->user_data()))->cb_offsetinput_i(o, v);
+    ((FractalUi*)v)->cb_offsetinput_i(o, v);
 }
 
 void FractalUi::cb_hfractalinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->parent()->parent()->user_data()))
-        ->cb_hfractalinput_i(o, v);
+    ((FractalUi*)v)->cb_hfractalinput_i(o, v);
 }
 
 void FractalUi::cb_pythagorasinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->parent()->parent()->user_data()))
-        ->cb_pythagorasinput_i(o, v);
+    ((FractalUi*)v)->cb_pythagorasinput_i(o, v);
 }
 
 void FractalUi::cb_sierpinskiinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->parent()->parent()->parent()->parent()->user_data()))
-        ->cb_sierpinskiinput_i(o, v);
+    ((FractalUi*)v)->cb_sierpinskiinput_i(o, v);
 }
 
 void FractalUi::cb_savebutton(Fl_Button* o, void* v)
 {
-    ((FractalUi*)(o->parent()->user_data()))->cb_savebutton_i(o, v);
+    ((FractalUi*)v)->cb_savebutton_i(o, v);
 }
 
 void FractalUi::cb_redrawbutton(Fl_Button* o, void* v)
 {
-    ((FractalUi*)(o->parent()->user_data()))->cb_redrawbutton_i(o, v);
+    ((FractalUi*)v)->cb_redrawbutton_i(o, v);
 }
 
 void FractalUi::cb_widthinput(Fl_Value_Input* o, void* v)
 {
-    ((FractalUi*)(o->parent()->user_data()))->cb_widthinput_i(o, v);
+    ((FractalUi*)v)->cb_widthinput_i(o, v);
 }
 
 // Member halves: one widget read, one model field written, then a drawing.

@@ -40,8 +40,8 @@ public:
     explicit FractalUi(Interrupter* interrupter = nullptr, ExportDialogs* dialogs = nullptr);
     void syncControls();
 
-    // The widget callbacks: each static half finds the FractalUi through the control window's
-    // user data and forwards to its member half.
+    // The widget callbacks: each static half finds the FractalUi through the user data it was
+    // given and forwards to its member half.
     static void cb_controlwindow(Fl_Window* o, void* v);
     static void cb_tabs(Fl_Tabs* o, void* v);
     void cb_tabs_i(Fl_Tabs* o, void* v);
