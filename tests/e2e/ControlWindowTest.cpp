@@ -1,5 +1,6 @@
 // The control window as a user meets it: every tab page brings its picture onto the canvas, an
 // edited order changes the drawing, and closing the window ends the program.
+#include "ControlSpots.h"
 #include "Session.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,7 @@
 namespace {
 
 // Tab labels in the control window's own coordinates, found on its 385 x 235 layout.
-struct Spot {
-    int x, y;
-};
-const Spot mandelbrottab = {55, 17}, feigenbaumtab = {145, 17}, miratab = {220, 17},
-           simplertab = {305, 17}, hfractaltab = {48, 48}, pythagorastab = {150, 48},
-           sierpinskitab = {288, 48}, orderfield = {160, 87};
+using namespace spots;
 
 class ControlWindow : public testing::Test {
 protected:

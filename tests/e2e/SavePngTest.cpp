@@ -1,4 +1,5 @@
 // "Save PNG" as a user meets it: the button, the file chooser, and the file it leaves.
+#include "ControlSpots.h"
 #include "Session.h"
 #include "../TestFolder.h"
 
@@ -16,7 +17,6 @@
 namespace {
 
 // Places in the control window and in the file chooser, in window coordinates.
-const int savebutton[] = {180, 212};  // "Save PNG" at 140, 200, 80 x 25
 const int cancelbutton[] = {442, 356};
 
 // An RGBA PNG file read through libpng's simplified reader.
@@ -94,7 +94,7 @@ struct Viewer {
     // Presses "Save PNG" and waits for the file chooser, which takes the keys from then on.
     Window openChooser()
     {
-        if (!s.click(control, savebutton[0], savebutton[1]))
+        if (!s.click(control, spots::savebutton.x, spots::savebutton.y))
             return 0;
         Window chooser = s.findWindow("Select PNG Filename", 10000);
         if (chooser)

@@ -1,6 +1,7 @@
 // A storm of random real X input on both windows of the viewer, from a seed that is printed and
 // can be replayed; afterwards the viewer must still draw the Mandelbrot set, have reported no
 // sanitizer finding, and end with status 0 on a close request.
+#include "ControlSpots.h"
 #include "Session.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,6 @@ const int defaultevents = 1000;
 const unsigned defaultseed = 1234567u;
 
 // Window coordinates of the control window's widgets, from its layout.
-struct Spot {
-    int x, y;
-};
 struct Field {
     const char* name;
     int x, y, w, h;
@@ -40,9 +38,8 @@ struct Field {
     int subpage;  // inner tab to show first, -1 for none
 };
 
-// Centres of the tab labels as the toolkit lays them out in its default font.
-const Spot outertab[4] = {{50, 17}, {148, 17}, {221, 17}, {306, 17}};  // Mandelbrot .. Simpler
-const Spot innertab[3] = {{47, 48}, {150, 48}, {287, 48}};           // H, Pythagoras, Sierpinski
+const Spot* const outertab = spots::outertabs;  // Mandelbrot .. Simpler
+const Spot* const innertab = spots::innertabs;  // H, Pythagoras, Sierpinski
 const int mandelbrotpage = 0, mirapage = 2, simplerpage = 3;
 
 const Field fields[] = {
@@ -58,10 +55,9 @@ const Field fields[] = {
     {"Width", 48, 200, 69, 25, -1, -1},
 };
 const int fieldcount = sizeof fields / sizeof fields[0];
-const Spot choice = {270, 62};
-const Spot redraw = {347, 212};
-// Between "Save PNG" and "Redraw": a click here only takes the focus away from a field.
-const Spot emptyspot = {265, 212};
+const Spot choice = spots::schemechoice;
+const Spot redraw = spots::redrawbutton;
+const Spot emptyspot = spots::emptyspot;
 // "Save PNG" (140, 200, 80, 25) opens a modal chooser that would swallow the storm; random clicks
 // keep this margin around it.
 const int savex1 = 132, savey1 = 192, savex2 = 228, savey2 = 233;

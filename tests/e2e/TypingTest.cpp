@@ -1,5 +1,6 @@
 // Typing into a field that redraws on every keystroke: each key must land in the field even
 // though the drawing it starts deactivates the control window.
+#include "ControlSpots.h"
 #include "Session.h"
 
 #include <gtest/gtest.h>
@@ -22,15 +23,15 @@ protected:
         ASSERT_NE(s.display, nullptr);
         ASSERT_TRUE(s.findWindows(canvas, control));
         // The Mira page, whose drawing reports its parameters.
-        ASSERT_TRUE(s.click(control, 220, 17));
+        ASSERT_TRUE(s.click(control, spots::miratab.x, spots::miratab.y));
         ASSERT_GT(s.waitOut(miraline, 10000), 0);
     }
     // Clicks into the field and replaces its text key by key, as a person types, then leaves it.
     // SDL gives the canvas X's keyboard focus when it opens it, and without a window manager
     // nothing hands it over on a click, so the test does what a window manager would.
-    void typeInto(int x, int y, const std::vector<std::string>& keys)
+    void typeInto(Spot field, const std::vector<std::string>& keys)
     {
-        ASSERT_TRUE(s.click(control, x, y));
+        ASSERT_TRUE(s.click(control, field.x, field.y));
         ASSERT_TRUE(s.xdotool("windowfocus --sync " + std::to_string(control)));
         ASSERT_TRUE(s.xdotool("key ctrl+a"));
         for (const std::string& k : keys) {
@@ -56,7 +57,7 @@ protected:
 TEST_F(Typing, AKeepsEveryKey)
 {
     long from = (long)s.out().size();
-    typeInto(170, 57, {"0", "period", "7", "5"});
+    typeInto(spots::afield, {"0", "period", "7", "5"});
     // A lost key would leave a = 0 or 0.7 in the last drawing.
     long end = s.waitOut("a = 0.7500; b = 0.99800\n", 10000, from);
     ASSERT_GT(end, 0) << s.out().substr(from);
@@ -74,7 +75,7 @@ TEST_F(Typing, IterationsKeepEveryKey)
     ASSERT_GT(before, 1899);
 
     long from = (long)s.out().size();
-    typeInto(170, 127, {"2", "0", "0", "0"});
+    typeInto(spots::iterationsfield, {"2", "0", "0", "0"});
     // One drawing per digit: 2, 20, 200 and 2000 iterations, each reporting the same a and b.
     long end = from;
     for (int i = 0; i < 4 && end > 0; ++i)
