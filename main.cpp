@@ -5,9 +5,9 @@
 #include <FL/Fl.H>
 #include <SDL/SDL.h>
 #include <X11/Xlib.h>
-#include <stdarg.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 // The toolkit ends the process through this when the X server goes away. The exit handlers
@@ -34,8 +34,8 @@ static int displayLost(Display*)
 int main(int argc, char** argv)
 {
     // A log or a pipe sees every diagnostic line as soon as it is printed, in order.
-    setvbuf(stdout, NULL, _IOLBF, 0);
-    setvbuf(stderr, NULL, _IONBF, 0);
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    setvbuf(stderr, nullptr, _IONBF, 0);
     Fl::fatal = fatalError;
     XSetIOErrorHandler(displayLost);
 

@@ -4,8 +4,8 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Window.H>
 #include <fcntl.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <iostream>

@@ -9,9 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <atomic>
 #include <chrono>

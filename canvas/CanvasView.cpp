@@ -2,7 +2,7 @@
 #include "canvas/CanvasView.h"
 
 CanvasView::CanvasView()
-    : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(0), probe(0)
+    : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(nullptr), probe(nullptr)
 {
     view.x1 = view.y1 = view.x2 = view.y2 = 0;
 }
@@ -20,7 +20,7 @@ void CanvasView::updateScale()
 {
     // A surface without pixels has no ratio to fit and no scale: dividing by its size would
     // turn the view into NaNs that no later resize could repair.
-    if (surface == 0 || surface->w < 1 || surface->h < 1) {
+    if (surface == nullptr || surface->w < 1 || surface->h < 1) {
         xscale = 0;
         yscale = 0;
         return;

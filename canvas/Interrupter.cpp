@@ -1,7 +1,7 @@
 // The rate limit of the interruption checks.
 #include "canvas/Interrupter.h"
 
-#include <time.h>
+#include <ctime>
 
 namespace {
 // The coarse clock costs a fraction of the fine one and ticks often enough (every few ms)

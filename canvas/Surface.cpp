@@ -1,12 +1,12 @@
 // The lock rule and the rubber-band outline of the zoom selection.
 #include "canvas/Surface.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 bool Surface::mustLock() const
 {
-    return surface != 0 && SDL_MUSTLOCK(surface);
+    return surface != nullptr && SDL_MUSTLOCK(surface);
 }
 
 bool Surface::lock()
@@ -38,7 +38,7 @@ void xorPixel(SDL_Surface* s, long x, long y, Uint32 color)
 
 void Surface::xorRectangle(int x1, int y1, int x2, int y2, Uint32 color)
 {
-    if (surface == 0)
+    if (surface == nullptr)
         return;
     if (x2 < x1) {
         int t = x1; x1 = x2; x2 = t;

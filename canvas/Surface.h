@@ -3,7 +3,7 @@
 #define SURFACE_H
 
 #include <SDL/SDL.h>
-#include <string.h>
+#include <cstring>
 
 // How writing a PNG file ended.
 enum class PngResult {
@@ -17,7 +17,7 @@ class Surface {
 public:
     SDL_Surface* surface;
 
-    Surface() : surface(0) {}
+    Surface() : surface(nullptr) {}
 
     // SDL asks for a lock around direct pixel access.
     bool mustLock() const;

@@ -1,10 +1,10 @@
 // The PNG writer of a 32-bit RGBA surface.
 #include "canvas/Surface.h"
 
-#include <assert.h>
+#include <cassert>
 #include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Every road out of the writer releases libpng's structures and the file the same way.
@@ -23,8 +23,8 @@ PngResult Surface::writePng(const char* filename)
         return PngResult::notopened;
 
     // libpng's own handlers print to standard error and jump back to our recovery points.
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
-    png_infop info = png ? png_create_info_struct(png) : NULL;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info)
         return finish(&png, &info, file, PngResult::outofmemory);
 
@@ -38,7 +38,7 @@ PngResult Surface::writePng(const char* filename)
 
     // Both are set after the recovery point below and read after a jump back to it, so they
     // must live in memory, not in registers that the jump restores.
-    png_bytep* volatile rows = 0;
+    png_bytep* volatile rows = nullptr;
     volatile bool locked = false;
     if (setjmp(png_jmpbuf(png))) {
         if (locked)
@@ -63,7 +63,7 @@ PngResult Surface::writePng(const char* filename)
     png_write_image(png, rows);
     unlock();
     locked = false;
-    png_write_end(png, NULL);
+    png_write_end(png, nullptr);
 
     png_destroy_write_struct(&png, &info);
     free(rows);

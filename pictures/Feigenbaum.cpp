@@ -17,7 +17,7 @@ void Feigenbaum::resetParameters() {}
 void Feigenbaum::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
 
     Plot plot(view);
     double w = s->w;

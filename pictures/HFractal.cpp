@@ -31,7 +31,7 @@ void HFractal::draw(CanvasView& view)
 {
     view.startDrawing();
     SDL_Surface* s = view.surface;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
     level = 0;
     ratio = 0.7071067811865476;
     drawHorizontal(view, 0.0, 0.0);

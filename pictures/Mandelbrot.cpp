@@ -4,10 +4,10 @@
 #include "canvas/CanvasView.h"
 #include "pictures/MandelbrotKernel.h"
 
-#include <math.h>
+#include <cmath>
 #include <new>
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 Uint32* Mandelbrot::newPalette(int entries)
 {
@@ -83,10 +83,10 @@ void storePixel(SDL_Surface* s, Sint16 x, Sint16 y, Uint32 value)
 void Mandelbrot::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
-    if (s == 0)
+    if (s == nullptr)
         return;
     SDL_PixelFormat* format = s->format;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(format, 0, 0, 0, 0));
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(format, 0, 0, 0, 0));
     view.startDrawing();
 
     const int n = gradientlength;
@@ -98,7 +98,7 @@ void Mandelbrot::draw(CanvasView& view)
     // Entry 0 exists even when no colour is asked for.
     const int entries = n > 0 ? n : 1;
     Uint32* palette = newpalette(entries);
-    if (palette == 0) {
+    if (palette == nullptr) {
         fprintf(stderr, "Not enough memory for a palette of %d colors\n", entries);
         return;
     }

@@ -5,7 +5,7 @@
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
-#include <assert.h>
+#include <cassert>
 
 class Mandelbrot;
 

@@ -4,7 +4,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/Plot.h"
 
-#include <stdio.h>
+#include <cstdio>
 
 namespace {
 // The map function F of the attractor, in this order of operations: the picture depends on
@@ -44,7 +44,7 @@ void Mira::draw(CanvasView& view)
 {
     view.startDrawing();
     SDL_Surface* s = view.surface;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
 
     Plot plot(view);
     double x = 0.0, y = -20.1;

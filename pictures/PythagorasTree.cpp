@@ -31,7 +31,7 @@ void PythagorasTree::resetParameters() { order = 10; }
 void PythagorasTree::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
     level = 0;
     drawSquare(view, -1.0, 0.0, 1.0, 0.0);
 }

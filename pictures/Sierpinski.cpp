@@ -21,7 +21,7 @@ void Sierpinski::resetParameters() { order = 5; }
 void Sierpinski::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
-    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
     level = 0;
     drawTriangle(view, 0.0, 0.0);
 }

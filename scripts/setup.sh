@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing (through sudo when not root), then configures and
-# builds into build/. Sourced by run.sh and test.sh; extra packages come as arguments.
+# Installs the Debian packages of the build, and those named as arguments, where they are missing
+# (through sudo when not root), and sets `jobs` for the caller's build. Sourced by run.sh and
+# test.sh.
 set -euo pipefail
 
 # fluid is never run, but Debian's FLTK CMake package names its binary and fails without it.

@@ -3,7 +3,7 @@
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
-#include <math.h>
+#include <cmath>
 
 namespace {
 const double eps = 1e-9;

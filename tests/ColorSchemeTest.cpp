@@ -2,7 +2,7 @@
 #include "pictures/Mandelbrot.h"
 
 #include <gtest/gtest.h>
-#include <math.h>
+#include <cmath>
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
-#include <string.h>
+#include <cstring>
 
 namespace {
 struct Pt {

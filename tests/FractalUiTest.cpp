@@ -5,9 +5,9 @@
 
 #include <FL/Fl_Input_.H>
 #include <gtest/gtest.h>
-#include <math.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <typeinfo>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
-#include <string.h>
+#include <cstring>
 
 namespace {
 const Uint32 level1 = 0x0A6242FF;  // k = 14: 266 mod 256, 98, 322 mod 256

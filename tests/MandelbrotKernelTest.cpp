@@ -3,7 +3,7 @@
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
-#include <math.h>
+#include <cmath>
 #include <set>
 #include <vector>
 

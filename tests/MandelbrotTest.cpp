@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <math.h>
+#include <cmath>
 #include <string>
 #include <vector>
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string.h>
+#include <cstring>
 #include <string>
 
 namespace {

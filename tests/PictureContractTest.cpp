@@ -4,8 +4,8 @@
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {

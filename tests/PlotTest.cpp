@@ -8,7 +8,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
-#include <string.h>
+#include <cstring>
 
 namespace {
 const double inf = std::numeric_limits<double>::infinity();

@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <math.h>
+#include <cmath>
 #include <signal.h>
 #include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <thread>
-#include <time.h>
+#include <ctime>
 #include <vector>
 
 namespace {

@@ -6,7 +6,7 @@
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
-#include <string.h>
+#include <cstring>
 
 namespace {
 const Uint32 level1 = 0x9E7E56FF;  // k = 18: 414 mod 256, 126, 342 mod 256

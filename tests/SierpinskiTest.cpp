@@ -6,7 +6,7 @@
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
-#include <string.h>
+#include <cstring>
 
 namespace {
 const Uint32 white = 0xFFFFFFFF;

@@ -7,8 +7,8 @@
 
 #include <dlfcn.h>
 #include <png.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -3,7 +3,7 @@
 #define TESTFOLDER_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 #include <algorithm>
 #include <filesystem>

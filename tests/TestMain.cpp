@@ -1,7 +1,7 @@
 // Entry of the unit tests: SDL's video subsystem is started once per test process.
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <string.h>
+#include <cstring>
 
 SDL_Surface* makeSurface(int w, int h, int bits)
 {

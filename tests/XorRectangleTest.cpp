@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <limits.h>
-#include <stdlib.h>
-#include <string.h>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {

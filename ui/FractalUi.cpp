@@ -4,9 +4,9 @@
 #include "ui/PngExport.h"
 
 #include <FL/Fl_Input_.H>
-#include <math.h>
-#include <stdio.h>
-#include <stdlib.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 // Highest orders whose drawing of the default view at 1600 x 1200 stays under about two
@@ -52,9 +52,9 @@ int dispatchEvent(int event, Fl_Window* window)
 }
 
 FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
-    : canvas(interrupter), dialogs(dialogs ? dialogs : &toolkitdialogs), controlwindow(0), tabs(0), schemechoice(0), gradientinput(0), norminput(0), ainput(0),
-      binput(0), iterationsinput(0), offsetinput(0), subtabs(0), hfractalinput(0),
-      pythagorasinput(0), sierpinskiinput(0), savebutton(0), widthinput(0), savedfocus(0),
+    : canvas(interrupter), dialogs(dialogs ? dialogs : &toolkitdialogs), controlwindow(nullptr), tabs(nullptr), schemechoice(nullptr), gradientinput(nullptr), norminput(nullptr), ainput(nullptr),
+      binput(nullptr), iterationsinput(nullptr), offsetinput(nullptr), subtabs(nullptr), hfractalinput(nullptr),
+      pythagorasinput(nullptr), sierpinskiinput(nullptr), savebutton(nullptr), widthinput(nullptr), savedfocus(nullptr),
       savedposition(0), savedmark(0)
 {
     Fl::event_dispatch(dispatchEvent);
@@ -380,7 +380,7 @@ void FractalUi::storeWhole(Fl_Value_Input* o, int& member)
 {
     double v = o->clamp(o->value());
     // Text that is no number ("nan") keeps what was stored.
-    if (!isnan(v))
+    if (!std::isnan(v))
         member = (int)v;
     o->value(member);
 }
@@ -391,7 +391,7 @@ void FractalUi::drawingStarted()
     // would lose the rest of what is being typed. Only widgets of this window are remembered:
     // they live as long as the program, so the pointer stays good.
     if (controlwindow->active()) {
-        savedfocus = controlwindow->contains(Fl::focus()) ? Fl::focus() : 0;
+        savedfocus = controlwindow->contains(Fl::focus()) ? Fl::focus() : nullptr;
         Fl_Input_* field = dynamic_cast<Fl_Input_*>(savedfocus);
         savedposition = field ? field->position() : 0;
         savedmark = field ? field->mark() : 0;
@@ -403,7 +403,7 @@ void FractalUi::drawingEnded()
 {
     controlwindow->activate();
     Fl_Widget* focus = savedfocus;
-    savedfocus = 0;
+    savedfocus = nullptr;
     if (focus && controlwindow->contains(focus) && focus->take_focus()) {
         if (Fl_Input_* field = dynamic_cast<Fl_Input_*>(focus))
             field->position(savedposition, savedmark);

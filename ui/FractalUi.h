@@ -12,7 +12,7 @@
 #include <FL/Fl_Tabs.H>
 #include <FL/Fl_Value_Input.H>
 #include <FL/Fl_Window.H>
-#include <assert.h>
+#include <cassert>
 
 class FractalUi : public CanvasListener {
 public:

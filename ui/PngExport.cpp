@@ -6,10 +6,10 @@
 
 #include <FL/Fl_File_Chooser.H>
 #include <FL/fl_ask.H>
-#include <errno.h>
-#include <math.h>
-#include <stdio.h>
-#include <string.h>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,16 +127,16 @@ double PngExport::exportHeight(const FractalCanvas& canvas, double width)
 PngExport::Result PngExport::render(FractalCanvas& canvas, double width, const char* filename,
                       std::string* message)
 {
-    if (canvas.picture == 0)
+    if (canvas.picture == nullptr)
         return Result::nopicture;
-    if (canvas.surface == 0)
+    if (canvas.surface == nullptr)
         return fail(message, Result::nopicture, filename, noscreen);
     double height = exportHeight(canvas, width);
     // Checked on the doubles: a size too large for an int must not reach the conversion.
     if (!fitsSide(width) || !fitsSide(height))
         return fail(message, Result::badsize, filename, sizeReason(width, height));
-    if (filename == 0 || *filename == 0)
-        return fail(message, Result::badname, 0, "no file name was given");
+    if (filename == nullptr || *filename == 0)
+        return fail(message, Result::badname, nullptr, "no file name was given");
     struct stat st;
     if (stat(filename, &st) == 0 && S_ISDIR(st.st_mode))
         return fail(message, Result::badname, filename, "that is the name of a folder");
@@ -179,11 +179,11 @@ void PngExport::save(FractalUi& ui)
     FractalCanvas& canvas = ui.canvas;
     ExportDialogs& dialogs = *ui.dialogs;
     double width = ui.widthinput->value();
-    if (canvas.picture == 0)
+    if (canvas.picture == nullptr)
         return;
     std::string message;
-    if (canvas.surface == 0) {
-        fail(&message, Result::nopicture, 0, noscreen);
+    if (canvas.surface == nullptr) {
+        fail(&message, Result::nopicture, nullptr, noscreen);
         dialogs.alert(message.c_str());
         return;
     }
@@ -191,7 +191,7 @@ void PngExport::save(FractalUi& ui)
     printf("PNG Resolution: %f x %f\n", width, height);
     // Refused before the chooser opens: nobody picks a file name for nothing.
     if (!fitsSide(width) || !fitsSide(height)) {
-        fail(&message, Result::badsize, 0, sizeReason(width, height));
+        fail(&message, Result::badsize, nullptr, sizeReason(width, height));
         dialogs.alert(message.c_str());
         return;
     }
@@ -209,14 +209,14 @@ void PngExport::save(FractalUi& ui)
 
 bool ToolkitDialogs::chooseFile(std::string& filename)
 {
-    Fl_File_Chooser chooser(NULL, "PNG Files (*.png)", Fl_File_Chooser::CREATE,
+    Fl_File_Chooser chooser(nullptr, "PNG Files (*.png)", Fl_File_Chooser::CREATE,
                             "Select PNG Filename");
     chooser.show();
     // The chooser is modal: the control window takes no input meanwhile.
     while (chooser.shown())
         Fl::wait();
     const char* name = chooser.value(1);
-    if (name == 0)
+    if (name == nullptr)
         return false;
     filename = name;
     return true;
@@ -224,7 +224,7 @@ bool ToolkitDialogs::chooseFile(std::string& filename)
 
 bool ToolkitDialogs::confirmReplace(const char* filename)
 {
-    return fl_choice("The file \"%s\" already exists.\nReplace it?", "Cancel", "Replace", NULL,
+    return fl_choice("The file \"%s\" already exists.\nReplace it?", "Cancel", "Replace", nullptr,
                      filename) == 1;
 }
 

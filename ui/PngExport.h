@@ -36,7 +36,7 @@ public:
     // failure. Returns one of the results above; on a failure the line printed on standard
     // error (without its newline) goes to message when given.
     static Result render(FractalCanvas& canvas, double width, const char* filename,
-                      std::string* message = 0);
+                      std::string* message = nullptr);
 
     // The export height for a width: the drawing window's height times the width over the
     // window's width. The canvas must have a surface.

@@ -1,8 +1,8 @@
 // The selection state machine and the dispatch of drawing-window events.
 #include "viewer/EventHandler.h"
 
-#include <stdio.h>
-#include <stdlib.h>
+#include <cstdio>
+#include <cstdlib>
 
 EventHandler::EventHandler()
 {
@@ -49,7 +49,7 @@ bool EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
 
 void EventHandler::xorBand(FractalCanvas& canvas)
 {
-    if (canvas.surface == 0)
+    if (canvas.surface == nullptr)
         return;
     Uint32 white = SDL_MapRGBA(canvas.surface->format, 255, 255, 255, 0);
     canvas.xorRectangle(selection.startx, selection.starty, selection.endx, selection.endy, white);

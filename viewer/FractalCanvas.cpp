@@ -1,18 +1,18 @@
 // The canvas model: picture switching, zooming, resizing and the redraw cycle.
 #include "viewer/FractalCanvas.h"
 
-#include <math.h>
-#include <stdio.h>
+#include <cmath>
+#include <cstdio>
 
 namespace {
 const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DOUBLEBUF;
 }
 
-FractalCanvas::FractalCanvas(Interrupter* interrupter) : picture(0), listener(0)
+FractalCanvas::FractalCanvas(Interrupter* interrupter) : picture(nullptr), listener(nullptr)
 {
     this->interrupter = interrupter ? interrupter : &eventpump;
     setVideoMode(800, 600);
-    SDL_WM_SetCaption("Fractal Canvas", NULL);
+    SDL_WM_SetCaption("Fractal Canvas", nullptr);
     setPicture(mandelbrot);
 }
 
@@ -45,7 +45,7 @@ void FractalCanvas::redraw()
                 unlock();
             }
         } else {
-            SDL_FillRect(surface, NULL, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
+            SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
         }
         SDL_Flip(surface);
     }
@@ -71,7 +71,7 @@ void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
     setView(planeX(startx), planeY(starty), planeX(endx), planeY(endy));
     // Below the precision of a double the rectangle collapses; keeping the old view leaves
     // the user a picture to zoom out of instead of a view no zoom-out can widen again.
-    if (!(view.x2 > view.x1 && view.y2 > view.y1 && isfinite(xscale) && isfinite(yscale))) {
+    if (!(view.x2 > view.x1 && view.y2 > view.y1 && std::isfinite(xscale) && std::isfinite(yscale))) {
         view = old;
         xscale = oldx;
         yscale = oldy;
@@ -82,7 +82,7 @@ void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
 
 void FractalCanvas::zoomOut()
 {
-    if (surface == 0 || surface->w < 1 || surface->h < 1)
+    if (surface == nullptr || surface->w < 1 || surface->h < 1)
         return;
     double w = surface->w, h = surface->h;
     double cx = (view.x1 + view.x2) * 0.5, cy = (view.y1 + view.y2) * 0.5;
@@ -94,7 +94,7 @@ void FractalCanvas::zoomOut()
     view.x2 = cx + W * 0.5;
     view.y2 = cy + halfheight;
     // Past the range of a double the view would turn infinite and stay so.
-    if (!(isfinite(view.x1) && isfinite(view.x2) && isfinite(view.y1) && isfinite(view.y2))) {
+    if (!(std::isfinite(view.x1) && std::isfinite(view.x2) && std::isfinite(view.y1) && std::isfinite(view.y2))) {
         view = old;
         return;
     }

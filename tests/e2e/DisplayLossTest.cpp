@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Entry of the end-to-end tests; they need the X server that the test command starts.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
-#include <stdlib.h>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
