@@ -128,7 +128,7 @@ bool MandelbrotKernel::hasAvx2()
     return has;
 }
 
-MandelbrotKernel::Path MandelbrotKernel::activePath()
+MandelbrotKernel::Path MandelbrotKernel::activePath(Path path)
 {
     switch (path) {
     case Scalar:
@@ -140,9 +140,9 @@ MandelbrotKernel::Path MandelbrotKernel::activePath()
     }
 }
 
-int MandelbrotKernel::groupSize()
+int MandelbrotKernel::groupSize(Path path)
 {
-    switch (activePath()) {
+    switch (activePath(path)) {
     case Scalar:
         return 1;
     case Sse2:
@@ -152,10 +152,10 @@ int MandelbrotKernel::groupSize()
     }
 }
 
-void MandelbrotKernel::columnCounts(double cx, const double* cy, int count, int n,
+void MandelbrotKernel::columnCounts(Path path, double cx, const double* cy, int count, int n,
                                     double maxsquarenorm, int* counts)
 {
-    Path p = activePath();
+    Path p = activePath(path);
     if (p == Scalar) {
         for (int j = 0; j < count; ++j)
             counts[j] = scalarCount(cx, cy[j], n, maxsquarenorm);

@@ -8,6 +8,7 @@ public:
     // How columnCounts computes: Automatic takes the widest vector path the processor runs.
     // A forced AVX2 path on a processor without it falls back to SSE2.
     enum Path { Automatic, Scalar, Sse2, Avx2 };
+    // The path Mandelbrot::draw hands to columnCounts; its tests switch it.
     static Path path;
 
     // Most points one call of columnCounts takes.
@@ -17,15 +18,17 @@ public:
     // (|z|^2 > maxsquarenorm escapes, a NaN never does), at most n; 0 when n < 1.
     static int scalarCount(double cx, double cy, int n, double maxsquarenorm);
 
-    // scalarCount of the points (cx, cy[j]) for j < count, into counts[j], taken groupSize()
-    // points at a time.
-    static void columnCounts(double cx, const double* cy, int count, int n, double maxsquarenorm,
-                             int* counts);
+    // scalarCount of the points (cx, cy[j]) for j < count, into counts[j], taken
+    // groupSize(path) points at a time.
+    static void columnCounts(Path path, double cx, const double* cy, int count, int n,
+                             double maxsquarenorm, int* counts);
 
-    // Points per call of columnCounts on the path it takes now: 1 scalar, 4 SSE2, 8 AVX2.
-    static int groupSize();
-    // The path columnCounts takes now: path resolved against the processor.
-    static Path activePath();
+    // Points per group on the given path once resolved: 1 scalar, 4 SSE2, 8 AVX2.
+    static int groupSize(Path path);
+    // groupSize of the drawing's path.
+    static int groupSize() { return groupSize(path); }
+    // The path resolved against the processor: never Automatic, and Avx2 only where it runs.
+    static Path activePath(Path path);
     static bool hasAvx2();
 };
 

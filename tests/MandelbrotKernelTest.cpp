@@ -57,10 +57,9 @@ protected:
     {
         if (GetParam().path == MandelbrotKernel::Avx2 && !MandelbrotKernel::hasAvx2())
             GTEST_SKIP() << "this processor has no AVX2";
-        MandelbrotKernel::path = GetParam().path;
-        ASSERT_EQ(MandelbrotKernel::activePath(), GetParam().path);
+        ASSERT_EQ(MandelbrotKernel::activePath(path), path);
     }
-    void TearDown() override { MandelbrotKernel::path = MandelbrotKernel::Automatic; }
+    const MandelbrotKernel::Path path = GetParam().path;
 };
 
 }  // namespace
@@ -69,7 +68,7 @@ protected:
 // are all exercised; the points are those the drawing computes for its pixels.
 TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
 {
-    if (GetParam().path == MandelbrotKernel::Scalar)
+    if (path == MandelbrotKernel::Scalar)
         GTEST_SKIP() << "the scalar path is the reference itself";
     for (const FrameCase& f : frames) {
         SCOPED_TRACE(f.name);
@@ -84,7 +83,8 @@ TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
             double cx = x / v.xscale + v.view.x1;
             for (int y = 0; y < f.h; ++y)
                 cy[y] = v.view.y2 - y / v.yscale;
-            MandelbrotKernel::columnCounts(cx, cy.data(), f.h, f.n, f.maxsquarenorm, counts.data());
+            MandelbrotKernel::columnCounts(path, cx, cy.data(), f.h, f.n, f.maxsquarenorm,
+                                           counts.data());
             for (int y = 0; y < f.h; ++y) {
                 int expected = MandelbrotKernel::scalarCount(cx, cy[y], f.n, f.maxsquarenorm);
                 distinct.insert(expected);
@@ -108,7 +108,7 @@ TEST_P(KernelPaths, ShortAndLongRunsOfPoints)
         int counts[14];
         for (int& c : counts)
             c = -7;
-        MandelbrotKernel::columnCounts(-0.75, cy, count, 500, 4.0, counts);
+        MandelbrotKernel::columnCounts(path, -0.75, cy, count, 500, 4.0, counts);
         for (int j = 0; j < count; ++j)
             EXPECT_EQ(counts[j], MandelbrotKernel::scalarCount(-0.75, cy[j], 500, 4.0)) << j;
         for (int j = count; j < 14; ++j)
@@ -145,8 +145,8 @@ TEST_P(KernelPaths, HandCountedPointsInEveryLane)
             int counts[MandelbrotKernel::maxgroup];
             for (int j = 0; j < MandelbrotKernel::maxgroup; ++j)
                 cy[j] = j == lane ? c.cy : c.cy + 10;
-            MandelbrotKernel::columnCounts(c.cx, cy, MandelbrotKernel::maxgroup, c.n, c.maxsquarenorm,
-                                           counts);
+            MandelbrotKernel::columnCounts(path, c.cx, cy, MandelbrotKernel::maxgroup, c.n,
+                                           c.maxsquarenorm, counts);
             EXPECT_EQ(counts[lane], c.count);
             EXPECT_EQ(MandelbrotKernel::scalarCount(c.cx, c.cy, c.n, c.maxsquarenorm), c.count);
         }
@@ -166,7 +166,7 @@ TEST_P(KernelPaths, ThresholdEqualToTheFirstNormStays)
             double rr = zr * zr, ii = zi * zi;
             double norm = rr + ii;
             int count;
-            MandelbrotKernel::columnCounts(cx, &cy, 1, 1, norm, &count);
+            MandelbrotKernel::columnCounts(path, cx, &cy, 1, 1, norm, &count);
             escaped += count != 1;
         }
     EXPECT_EQ(escaped, 0);
@@ -177,3 +177,18 @@ INSTANTIATE_TEST_SUITE_P(, KernelPaths,
                                          PathParam{"Sse2", MandelbrotKernel::Sse2},
                                          PathParam{"Avx2", MandelbrotKernel::Avx2}),
                          [](const testing::TestParamInfo<PathParam>& p) { return p.param.name; });
+
+// Automatic and a forced AVX2 path take AVX2 only where the processor runs it; the others stay.
+TEST(KernelPath, ResolvesAgainstTheProcessor)
+{
+    const MandelbrotKernel::Path widest =
+        MandelbrotKernel::hasAvx2() ? MandelbrotKernel::Avx2 : MandelbrotKernel::Sse2;
+    EXPECT_EQ(MandelbrotKernel::activePath(MandelbrotKernel::Automatic), widest);
+    EXPECT_EQ(MandelbrotKernel::activePath(MandelbrotKernel::Avx2), widest);
+    EXPECT_EQ(MandelbrotKernel::activePath(MandelbrotKernel::Sse2), MandelbrotKernel::Sse2);
+    EXPECT_EQ(MandelbrotKernel::activePath(MandelbrotKernel::Scalar), MandelbrotKernel::Scalar);
+    EXPECT_EQ(MandelbrotKernel::groupSize(MandelbrotKernel::Scalar), 1);
+    EXPECT_EQ(MandelbrotKernel::groupSize(MandelbrotKernel::Sse2), 4);
+    EXPECT_EQ(MandelbrotKernel::groupSize(MandelbrotKernel::Automatic),
+              widest == MandelbrotKernel::Avx2 ? 8 : 4);
+}
