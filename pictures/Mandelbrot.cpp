@@ -121,7 +121,8 @@ void Mandelbrot::draw(CanvasView& view)
             const int m = h - y < group ? h - y : group;
             for (int j = 0; j < m; ++j)
                 cy[j] = y2 - (y + j) / yscale;
-            MandelbrotKernel::columnCounts(MandelbrotKernel::path, cx, cy, m, n, limit, counts);
+            MandelbrotKernel::columnCounts(MandelbrotKernel::path, MandelbrotKernel::Loop::Plain,
+                                           cx, cy, m, n, limit, counts);
             for (int j = 0; j < m; ++j) {
                 Uint32 p = palette[counts[j] < n ? counts[j] : 0];
                 // Neighbouring pixels mostly share a colour, and one mapping costs as much as

@@ -1,8 +1,10 @@
-// The vector escape kernels against the scalar loop, pixel by pixel over whole frames.
+// The vector escape kernels and the cycle stop against the plain scalar loop, pixel by pixel over
+// whole frames.
 #include "pictures/MandelbrotKernel.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -22,16 +24,27 @@ struct FrameCase {
 // apart, so any change of rounding in one lane changes its count.
 const double deepx = -0.743643887037151, deepy = 0.131825904205330;
 
+// 1e-6 wide around the same point: three quarters of the points never escape; their orbits come
+// back to an earlier iterate only after some thousands of iterates.
+const double boundaryhalf = 0.5e-6;
+
 const FrameCase frames[] = {
     {"default view 800x600", 800, 600, -2.25, -1.75, 1.25, 1.75, 256, 1000.0, 100},
     // Under 1000 no point of the default view escapes at its first iterate; under 4 many do.
     {"default view, n = 1", 160, 120, -2.25, -1.75, 1.25, 1.75, 1, 4.0, 2},
     {"default view, n = 2", 160, 120, -2.25, -1.75, 1.25, 1.75, 2, 1000.0, 2},
+    {"default view, n = 2000, threshold 4", 160, 120, -2.25, -1.75, 1.25, 1.75, 2000, 4.0, 50},
     {"default view, n = 10000", 160, 120, -2.25, -1.75, 1.25, 1.75, 10000, 1000.0, 50},
     {"threshold 1.0", 160, 120, -2.25, -1.75, 1.25, 1.75, 256, 1.0, 20},
     {"negative threshold", 160, 120, -2.25, -1.75, 1.25, 1.75, 256, -1.0, 1},
     {"NaN threshold", 37, 29, -2.25, -1.75, 1.25, 1.75, 50, NAN, 1},
     {"boundary zoom", 160, 120, -0.7445, 0.1315, -0.7425, 0.1325, 2000, 1000.0, 100},
+    {"boundary view 1e-6 wide", 160, 120, deepx - boundaryhalf, deepy - 0.75 * boundaryhalf,
+     deepx + boundaryhalf, deepy + 0.75 * boundaryhalf, 2000, 1000.0, 100},
+    {"boundary view, n = 20000", 80, 60, deepx - boundaryhalf, deepy - 0.75 * boundaryhalf,
+     deepx + boundaryhalf, deepy + 0.75 * boundaryhalf, 20000, 1000.0, 100},
+    {"boundary view, odd size 99x71, threshold 4", 99, 71, deepx - boundaryhalf,
+     deepy - 0.75 * boundaryhalf, deepx + boundaryhalf, deepy + 0.75 * boundaryhalf, 2000, 4.0, 20},
     {"deep zoom", 160, 120, deepx - 0.5e-13, deepy - 0.5e-13, deepx + 0.5e-13, deepy + 0.5e-13, 3000,
      1000.0, 100},
     // Height 29 and width 37 are no multiple of 2, 4 or 8.
@@ -47,6 +60,7 @@ const FrameCase frames[] = {
 struct PathParam {
     const char* name;
     MandelbrotKernel::Path path;
+    MandelbrotKernel::Loop loop;
 };
 
 void PrintTo(const PathParam& p, std::ostream* os) { *os << p.name; }
@@ -60,6 +74,8 @@ protected:
         ASSERT_EQ(MandelbrotKernel::activePath(path), path);
     }
     const MandelbrotKernel::Path path = GetParam().path;
+    const MandelbrotKernel::Loop loop = GetParam().loop;
+    const bool cyclestop = loop == MandelbrotKernel::Loop::CycleStop;
 };
 
 }  // namespace
@@ -68,8 +84,8 @@ protected:
 // are all exercised; the points are those the drawing computes for its pixels.
 TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
 {
-    if (path == MandelbrotKernel::Scalar)
-        GTEST_SKIP() << "the scalar path is the reference itself";
+    if (path == MandelbrotKernel::Scalar && !cyclestop)
+        GTEST_SKIP() << "the plain scalar loop is the reference itself";
     for (const FrameCase& f : frames) {
         SCOPED_TRACE(f.name);
         SDL_Surface* s = makeSurface(f.w, f.h, 8);
@@ -83,7 +99,7 @@ TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
             double cx = x / v.xscale + v.view.x1;
             for (int y = 0; y < f.h; ++y)
                 cy[y] = v.view.y2 - y / v.yscale;
-            MandelbrotKernel::columnCounts(path, cx, cy.data(), f.h, f.n, f.maxsquarenorm,
+            MandelbrotKernel::columnCounts(path, loop, cx, cy.data(), f.h, f.n, f.maxsquarenorm,
                                            counts.data());
             for (int y = 0; y < f.h; ++y) {
                 int expected = MandelbrotKernel::scalarCount(cx, cy[y], f.n, f.maxsquarenorm);
@@ -108,7 +124,7 @@ TEST_P(KernelPaths, ShortAndLongRunsOfPoints)
         int counts[14];
         for (int& c : counts)
             c = -7;
-        MandelbrotKernel::columnCounts(path, -0.75, cy, count, 500, 4.0, counts);
+        MandelbrotKernel::columnCounts(path, loop, -0.75, cy, count, 500, 4.0, counts);
         for (int j = 0; j < count; ++j)
             EXPECT_EQ(counts[j], MandelbrotKernel::scalarCount(-0.75, cy[j], 500, 4.0)) << j;
         for (int j = count; j < 14; ++j)
@@ -145,10 +161,63 @@ TEST_P(KernelPaths, HandCountedPointsInEveryLane)
             int counts[MandelbrotKernel::maxgroup];
             for (int j = 0; j < MandelbrotKernel::maxgroup; ++j)
                 cy[j] = j == lane ? c.cy : c.cy + 10;
-            MandelbrotKernel::columnCounts(path, c.cx, cy, MandelbrotKernel::maxgroup, c.n,
+            MandelbrotKernel::columnCounts(path, loop, c.cx, cy, MandelbrotKernel::maxgroup, c.n,
                                            c.maxsquarenorm, counts);
             EXPECT_EQ(counts[lane], c.count);
             EXPECT_EQ(MandelbrotKernel::scalarCount(c.cx, c.cy, c.n, c.maxsquarenorm), c.count);
+        }
+    }
+}
+
+// With the limit INT_MAX a plain loop would take 2^31 iterates per point that stays; the cycle
+// stop ends those whose orbits come back (worked out below) with the count INT_MAX, in every lane
+// and beside points that escape, whose counts stay the plain ones.
+TEST_P(KernelPaths, OrbitsThatComeBackCountTheLimit)
+{
+    if (!cyclestop)
+        GTEST_SKIP() << "the plain loop runs every iterate";
+    const struct {
+        const char* name;
+        double cx;
+        double cy[MandelbrotKernel::maxgroup];
+        bool back[MandelbrotKernel::maxgroup];  // the orbit comes back; else it escapes soon
+    } columns[] = {
+        // 0 is fixed; i and -i fall on the cycle -1 + i, -i (or its mirror); 0.25i, 0.5i and
+        // -0.5i settle on a cycle of the rounded iterates; 1.5i and 0.64i escape.
+        {"c = iy", 0, {0, 1, -1, 0.5, 1.5, 0.25, -0.5, 0.64},
+         {true, true, true, true, false, true, true, false}},
+        // -1 goes 0, -1, 0; -1 + 0.1i settles on a 2-cycle; -1 + i escapes.
+        {"c = -1 + iy", -1, {0, 0.1, 1, -0.1, 0, 1, 0.1, -1},
+         {true, true, false, true, true, false, true, false}},
+        // -2 goes 2, 2; off the axis the points near -2 escape.
+        {"c = -2 + iy", -2, {0, 0.5, -0.5, 0, 1, 0, 0.25, 0},
+         {true, false, false, true, false, true, false, true}},
+        // (1e200)^2 overflows and inf - inf is NaN for ever; on the real axis the infinite norm
+        // escapes at once.
+        {"overflow", 1e200, {1e200, 0, -1e200, 1e200, 0, 1e200, -1e200, 0},
+         {true, false, true, true, false, true, true, false}},
+    };
+    for (const auto& c : columns) {
+        for (int shift = 0; shift < MandelbrotKernel::maxgroup; ++shift) {
+            SCOPED_TRACE(testing::Message() << c.name << ", lanes turned by " << shift);
+            double cy[MandelbrotKernel::maxgroup];
+            bool back[MandelbrotKernel::maxgroup];
+            int counts[MandelbrotKernel::maxgroup];
+            for (int j = 0; j < MandelbrotKernel::maxgroup; ++j) {
+                cy[j] = c.cy[(j + shift) % MandelbrotKernel::maxgroup];
+                back[j] = c.back[(j + shift) % MandelbrotKernel::maxgroup];
+            }
+            MandelbrotKernel::columnCounts(path, loop, c.cx, cy, MandelbrotKernel::maxgroup, INT_MAX,
+                                           1000.0, counts);
+            for (int j = 0; j < MandelbrotKernel::maxgroup; ++j) {
+                if (back[j]) {
+                    EXPECT_EQ(counts[j], INT_MAX) << "lane " << j;
+                } else {
+                    int escape = MandelbrotKernel::scalarCount(c.cx, cy[j], 1000, 1000.0);
+                    ASSERT_LT(escape, 1000) << "lane " << j << " was to escape";
+                    EXPECT_EQ(counts[j], escape) << "lane " << j;
+                }
+            }
         }
     }
 }
@@ -166,16 +235,22 @@ TEST_P(KernelPaths, ThresholdEqualToTheFirstNormStays)
             double rr = zr * zr, ii = zi * zi;
             double norm = rr + ii;
             int count;
-            MandelbrotKernel::columnCounts(path, cx, &cy, 1, 1, norm, &count);
+            MandelbrotKernel::columnCounts(path, loop, cx, &cy, 1, 1, norm, &count);
             escaped += count != 1;
         }
     EXPECT_EQ(escaped, 0);
 }
 
+const MandelbrotKernel::Loop plain = MandelbrotKernel::Loop::Plain;
+const MandelbrotKernel::Loop cycles = MandelbrotKernel::Loop::CycleStop;
+
 INSTANTIATE_TEST_SUITE_P(, KernelPaths,
-                         testing::Values(PathParam{"Scalar", MandelbrotKernel::Scalar},
-                                         PathParam{"Sse2", MandelbrotKernel::Sse2},
-                                         PathParam{"Avx2", MandelbrotKernel::Avx2}),
+                         testing::Values(PathParam{"Scalar", MandelbrotKernel::Scalar, plain},
+                                         PathParam{"Sse2", MandelbrotKernel::Sse2, plain},
+                                         PathParam{"Avx2", MandelbrotKernel::Avx2, plain},
+                                         PathParam{"ScalarCycles", MandelbrotKernel::Scalar, cycles},
+                                         PathParam{"Sse2Cycles", MandelbrotKernel::Sse2, cycles},
+                                         PathParam{"Avx2Cycles", MandelbrotKernel::Avx2, cycles}),
                          [](const testing::TestParamInfo<PathParam>& p) { return p.param.name; });
 
 // Automatic and a forced AVX2 path take AVX2 only where the processor runs it; the others stay.
