@@ -142,42 +142,54 @@ bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::functi
         w = maxwindow;
     {
         std::lock_guard<std::mutex> guard(lock);
+        if (w > slotcount) {
+            slots.reset(new std::atomic<int>[w]);
+            slotcount = w;
+        }
+        for (int i = 0; i < w; ++i)
+            slots[i].store(0);
         task = &t;
         poll = &p;
         count = n;
         window = w;
         next.store(0);
         stop.store(false);
-        finished = 0;
-        oldest = 0;
-        finishedin.assign(w, 0);
+        finished.store(0);
+        oldest.store(0);
+        waiting.store(0);
         busy = int(workers.size());
         ++generation;
     }
     wake.notify_all();
 
     bool complete = true;
-    std::unique_lock<std::mutex> guard(lock);
     for (;;) {
-        guard.unlock();
         bool stopnow = p();
-        guard.lock();
-        if (finished == count)
+        if (finished.load() == count)
             break;
         if (stopnow) {
             complete = false;
-            stop.store(true);
-            windowed.notify_all();
+            raiseStop();
             break;
         }
-        done.wait_for(guard, std::chrono::milliseconds(1), [this] { return finished == count; });
-        if (finished == count)
+        std::unique_lock<std::mutex> guard(lock);
+        if (done.wait_for(guard, std::chrono::milliseconds(1),
+                          [this] { return finished.load() == count; }))
             break;
     }
+    std::unique_lock<std::mutex> guard(lock);
     done.wait(guard, [this] { return busy == 0; });
     task = nullptr;
     poll = nullptr;
     return complete;
+}
+
+// The flag first, so that no worker takes another index while the caller waits for the lock.
+void WorkerPool::raiseStop()
+{
+    stop.store(true);
+    { std::lock_guard<std::mutex> guard(lock); }
+    windowed.notify_all();
 }
 
 void WorkerPool::work()
@@ -215,9 +227,13 @@ bool WorkerPool::takeIndex(int& index)
     if (i >= count || stop.load())
         return false;
     index = int(i);
-    if (window > 0) {
+    if (window > 0 && index >= oldest.load() + window) {
+        // Counted as waiting before the look under the lock: a finisher that moves the window
+        // either sees the count and wakes this worker, or moved it before the look.
         std::unique_lock<std::mutex> guard(lock);
-        windowed.wait(guard, [&] { return stop.load() || index < oldest + window; });
+        ++waiting;
+        windowed.wait(guard, [&] { return stop.load() || index < oldest.load() + window; });
+        --waiting;
         if (stop.load())
             return false;
     }
@@ -226,22 +242,25 @@ bool WorkerPool::takeIndex(int& index)
 
 void WorkerPool::finishIndex(int index)
 {
-    bool all;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        ++finished;
-        all = finished == count;
-        if (window > 0) {
-            finishedin[index % window] = 1;
-            int before = oldest;
-            while (oldest < count && finishedin[oldest % window]) {
-                finishedin[oldest % window] = 0;
-                ++oldest;
+    if (window > 0) {
+        slots[index % window].store(index + 1);
+        // Whoever sees the oldest index finished moves the window past it; a slot is written
+        // again only by the index one window later, which cannot start before that.
+        bool moved = false;
+        int o = oldest.load();
+        while (o < count && slots[o % window].load() == o + 1) {
+            if (oldest.compare_exchange_weak(o, o + 1)) {
+                moved = true;
+                ++o;
             }
-            if (oldest != before)
-                windowed.notify_all();
+        }
+        if (moved && waiting.load() > 0) {
+            { std::lock_guard<std::mutex> guard(lock); }
+            windowed.notify_all();
         }
     }
-    if (all)
+    if (finished.fetch_add(1) + 1 == count) {
+        { std::lock_guard<std::mutex> guard(lock); }
         done.notify_all();
+    }
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -58,6 +59,7 @@ private:
     void runTasks();
     bool takeIndex(int& index);
     void finishIndex(int index);
+    void raiseStop();
     bool runInline(int count, const std::function<void(int)>& task,
                    const std::function<bool()>& poll);
 
@@ -66,20 +68,25 @@ private:
     std::condition_variable wake;      // workers: a new run or the end
     std::condition_variable done;      // the caller: all finished, or a worker left the run
     std::condition_variable windowed;  // workers waiting for the window to move
-    bool quit = false;
-    unsigned long generation = 0;  // counts runs, so a worker joins each run once
-    int busy = 0;                  // workers still inside the current run
+    bool quit = false;                 // under the lock
+    unsigned long generation = 0;      // counts runs, so a worker joins each run once
+    int busy = 0;                      // workers still inside the current run, under the lock
 
-    // The current run; set under the lock before the workers are woken.
+    // The current run, set under the lock before the workers are woken. The hand-out and the
+    // window take no lock, so that neither the workers nor the polling caller wait for one
+    // between tasks.
     const std::function<void(int)>* task = nullptr;
     const std::function<bool()>* poll = nullptr;
     int count = 0;
     int window = 0;
     std::atomic<long long> next{0};  // wide so that the workers' last takes cannot overflow
     std::atomic<bool> stop{false};
-    int finished = 0;               // under the lock
-    int oldest = 0;                 // lowest unfinished index, under the lock (window only)
-    std::vector<char> finishedin;   // finished indices from oldest on, by index % window
+    std::atomic<int> finished{0};
+    std::atomic<int> oldest{0};      // lowest unfinished index (window only)
+    std::atomic<int> waiting{0};     // workers asleep on the window
+    // Slot i % window holds i + 1 once index i has finished.
+    std::unique_ptr<std::atomic<int>[]> slots;
+    int slotcount = 0;
 };
 
 #endif
