@@ -1,0 +1,367 @@
+// The tiled Mandelbrot drawing on the worker pool against a plain one-thread column loop, its
+// interrupted sweep, and the shared clear against SDL's.
+#include "pictures/MandelbrotBlocks.h"
+
+#include "canvas/Surface.h"
+#include "canvas/WorkerPool.h"
+#include "pictures/Mandelbrot.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const int threadcounts[] = {1, 2, 3, 16};
+
+bool neverStop() { return false; }
+
+// Many colours, entry 0 opaque black as the drawing makes it.
+std::vector<Uint32> testPalette(int n)
+{
+    std::vector<Uint32> p(n > 0 ? n : 1);
+    for (size_t i = 0; i < p.size(); ++i)
+        p[i] = ((Uint32(i) * 2654435761u) & 0xFFFFFF00u) | 0xFFu;
+    p[0] = 255;
+    return p;
+}
+
+// What no drawing stores: alpha 0x7F in the 32-bit format, where every palette colour is opaque.
+const Uint32 sentinel = 0x7F123456;
+
+void fill(SDL_Surface* s, Uint32 value)
+{
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            Surface::setPixel(s, x, y, value);
+}
+
+MandelbrotFrame frameOf(const CanvasView& v, int n, double maxsquarenorm, const Uint32* palette,
+                        MandelbrotKernel::Path path, MandelbrotKernel::Loop loop)
+{
+    return MandelbrotFrame{v.surface, v.view.x1, v.view.y2, v.xscale, v.yscale, n,
+                           maxsquarenorm, palette, path, loop};
+}
+
+// The one-thread column loop, one pixel at a time with the plain scalar count: a later row
+// landing on the same 16-bit row overwrites an earlier one.
+void referenceDraw(const MandelbrotFrame& f)
+{
+    SDL_Surface* s = f.surface;
+    const SDL_Rect& clip = s->clip_rect;
+    for (int x = 0; x < s->w; ++x) {
+        const double cx = x / f.xscale + f.x1;
+        for (int y = 0; y < s->h; ++y) {
+            const double cy = f.y2 - y / f.yscale;
+            const int k = MandelbrotKernel::scalarCount(cx, cy, f.n, f.maxsquarenorm);
+            const Uint32 p = f.palette[k < f.n ? k : 0];
+            const Uint32 v = SDL_MapRGBA(s->format, p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
+            const Sint16 tx = (Sint16)x, ty = (Sint16)y;
+            if (tx < clip.x || tx > clip.x + clip.w - 1 || ty < clip.y || ty > clip.y + clip.h - 1)
+                continue;
+            Surface::setPixel(s, tx, ty, v);
+        }
+    }
+}
+
+bool samePixels(SDL_Surface* a, SDL_Surface* b)
+{
+    for (int y = 0; y < a->h; ++y)
+        if (memcmp((Uint8*)a->pixels + (long)y * a->pitch, (Uint8*)b->pixels + (long)y * b->pitch,
+                   size_t(a->w) * a->format->BytesPerPixel) != 0)
+            return false;
+    return true;
+}
+
+struct Surfaces {
+    std::vector<SDL_Surface*> all;
+    SDL_Surface* make(int w, int h, int bits)
+    {
+        SDL_Surface* s = makeSurface(w, h, bits);
+        all.push_back(s);
+        return s;
+    }
+    ~Surfaces()
+    {
+        for (SDL_Surface* s : all)
+            SDL_FreeSurface(s);
+    }
+};
+
+struct KernelCase {
+    const char* name;
+    MandelbrotKernel::Path path;
+    MandelbrotKernel::Loop loop;
+};
+
+const KernelCase kernels[] = {
+    {"scalar", MandelbrotKernel::Scalar, MandelbrotKernel::Loop::Plain},
+    {"sse2", MandelbrotKernel::Sse2, MandelbrotKernel::Loop::Plain},
+    {"automatic", MandelbrotKernel::Automatic, MandelbrotKernel::Loop::Plain},
+    {"scalar, cycle stop", MandelbrotKernel::Scalar, MandelbrotKernel::Loop::CycleStop},
+    {"sse2, cycle stop", MandelbrotKernel::Sse2, MandelbrotKernel::Loop::CycleStop},
+    {"automatic, cycle stop", MandelbrotKernel::Automatic, MandelbrotKernel::Loop::CycleStop},
+};
+
+const double deepx = -0.743643887037151, deepy = 0.131825904205330;
+
+struct FrameCase {
+    const char* name;
+    int w, h, bits;
+    double x1, y1, x2, y2;  // fitted like the canvas fits a view
+    int n;
+    double maxsquarenorm;
+};
+
+const FrameCase frameCases[] = {
+    {"default view 800x600", 800, 600, 24, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
+    {"boundary view 1e-6 wide", 160, 120, 32, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6,
+     deepy + 0.375e-6, 2000, 1000.0},
+    // Neither side a multiple of a block, a band or a kernel group.
+    {"odd size 97x45", 97, 45, 24, -2.25, -1.75, 1.25, 1.75, 300, 4.0},
+    {"odd size 37x29, 32 bits", 37, 29, 32, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
+    // Fewer columns than threads, and a single pixel.
+    {"width 2", 2, 31, 24, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
+    {"width 5", 5, 7, 32, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
+    {"one pixel", 1, 1, 32, -0.5, -0.5, 0.5, 0.5, 256, 1000.0},
+    {"one row", 70, 1, 24, -2.25, 0, 1.25, 0, 256, 1000.0},
+    {"n = 1", 60, 40, 24, -2.25, -1.75, 1.25, 1.75, 1, 4.0},
+    {"n = 0 leaves only entry 0", 33, 17, 32, -2.25, -1.75, 1.25, 1.75, 0, 1000.0},
+    {"negative threshold", 40, 30, 32, -2.25, -1.75, 1.25, 1.75, 256, -1.0},
+    {"8 bits", 65, 40, 8, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
+    {"16 bits", 65, 40, 16, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
+    // More entries than pixels: each tile keeps its last mapping instead of a mapped palette.
+    {"palette longer than the frame", 37, 29, 32, -2.25, -1.75, 1.25, 1.75, 5000, 1000.0},
+    {"palette longer than any mapped one", 64, 48, 24, -2.25, -1.75, 1.25, 1.75, 70000, 4.0},
+};
+
+}  // namespace
+
+// Every pixel the tiled drawing stores, on every kernel path and thread count, is the one the
+// plain column loop stores; pixels it does not store keep what they held.
+TEST(MandelbrotBlocksDraw, PixelsEqualThePlainColumnLoop)
+{
+    Surfaces surfaces;
+    for (const FrameCase& fc : frameCases) {
+        std::vector<Uint32> palette = testPalette(fc.n);
+        SDL_Surface* reference = surfaces.make(fc.w, fc.h, fc.bits);
+        fill(reference, sentinel);
+        TestView tr(reference, fc.x1, fc.y1, fc.x2, fc.y2);
+        referenceDraw(frameOf(tr.view, fc.n, fc.maxsquarenorm, palette.data(),
+                              MandelbrotKernel::Scalar, MandelbrotKernel::Loop::Plain));
+        SDL_Surface* s = surfaces.make(fc.w, fc.h, fc.bits);
+        TestView t(s, fc.x1, fc.y1, fc.x2, fc.y2);
+        for (int threads : threadcounts) {
+            WorkerPool pool(threads);
+            for (const KernelCase& k : kernels) {
+                SCOPED_TRACE(testing::Message() << fc.name << ", " << threads << " threads, " << k.name);
+                fill(s, sentinel);
+                MandelbrotFrame f = frameOf(t.view, fc.n, fc.maxsquarenorm, palette.data(), k.path, k.loop);
+                EXPECT_TRUE(MandelbrotBlocks::draw(pool, f, neverStop));
+                EXPECT_TRUE(samePixels(s, reference));
+            }
+        }
+    }
+}
+
+// The same pixels as the drawing of the picture itself, with its own palette.
+TEST(MandelbrotBlocksDraw, PixelsEqualTheMandelbrotDrawing)
+{
+    PumpSwap pumpswap;
+    Surfaces surfaces;
+    Mandelbrot m;
+    m.gradientlength = 1000;
+    m.colormaker = &m.colormakers[7];
+    SDL_Surface* drawn = surfaces.make(203, 151, 24);
+    TestView td(drawn, -0.7445, 0.1315, -0.7425, 0.1325);
+    m.draw(td.view);
+    std::vector<Uint32> palette(m.gradientlength);
+    for (int i = 0; i < m.gradientlength; ++i)
+        palette[i] = (m.*m.colormaker->make)(i);
+    palette[0] = 255;
+    SDL_Surface* s = surfaces.make(203, 151, 24);
+    TestView t(s, -0.7445, 0.1315, -0.7425, 0.1325);
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        WorkerPool pool(threads);
+        fill(s, sentinel);
+        MandelbrotBlocks::draw(pool,
+                               frameOf(t.view, m.gradientlength, m.maxsquarenorm, palette.data(),
+                                       MandelbrotKernel::Automatic, MandelbrotKernel::Loop::CycleStop),
+                               neverStop);
+        EXPECT_TRUE(samePixels(s, drawn));
+    }
+}
+
+// The store takes column and row as 16-bit signed numbers and keeps to the clip rectangle:
+// beyond row 32767 nothing is stored. (SDL makes no surface wide enough for columns to wrap,
+// nor tall enough for two rows to land on the same one.)
+TEST(MandelbrotBlocksDraw, StoresWrapAndClipLikeTheColumnLoop)
+{
+    Surfaces surfaces;
+    const struct {
+        const char* name;
+        int w, h, bits;
+        SDL_Rect clip;  // w 0: no clip
+    } cases[] = {
+        {"clip rectangle", 120, 90, 32, {10, 5, 70, 40}},
+        {"clip rectangle off a block edge", 120, 90, 24, {33, 17, 31, 9}},
+        {"taller than 32767", 3, 40000, 24, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Uint32> palette = testPalette(8);
+        SDL_Surface* reference = surfaces.make(c.w, c.h, c.bits);
+        SDL_Surface* s = surfaces.make(c.w, c.h, c.bits);
+        ASSERT_NE(s, nullptr) << c.name;
+        if (c.clip.w > 0) {
+            SDL_Rect clip = c.clip;
+            SDL_SetClipRect(reference, &clip);
+            clip = c.clip;
+            SDL_SetClipRect(s, &clip);
+        }
+        fill(reference, sentinel);
+        CanvasView vr = exactView(reference, -2.25, -1.75, 1.25, 1.75);
+        referenceDraw(frameOf(vr, 8, 4.0, palette.data(), MandelbrotKernel::Scalar,
+                              MandelbrotKernel::Loop::Plain));
+        CanvasView v = exactView(s, -2.25, -1.75, 1.25, 1.75);
+        for (int threads : threadcounts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            WorkerPool pool(threads);
+            fill(s, sentinel);
+            MandelbrotBlocks::draw(pool,
+                                   frameOf(v, 8, 4.0, palette.data(), MandelbrotKernel::Automatic,
+                                           MandelbrotKernel::Loop::CycleStop),
+                                   neverStop);
+            EXPECT_TRUE(samePixels(s, reference));
+        }
+    }
+}
+
+// Stopped at a random poll, the sweep has complete columns on the left, untouched ones on the
+// right, at most frontierwidth columns between, and no pixel other than its complete value or
+// the one it held; nothing changes after the drawing returned.
+TEST(MandelbrotBlocksDraw, InterruptedSweepKeepsCompleteColumnsLeftOfTheFrontier)
+{
+    Surfaces surfaces;
+    const int w = 331, h = 203, n = 2000;
+    std::vector<Uint32> palette = testPalette(n);
+    SDL_Surface* reference = surfaces.make(w, h, 32);
+    fill(reference, sentinel);
+    TestView tr(reference, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
+    referenceDraw(frameOf(tr.view, n, 1000.0, palette.data(), MandelbrotKernel::Scalar,
+                          MandelbrotKernel::Loop::Plain));
+    SDL_Surface* s = surfaces.make(w, h, 32);
+    TestView t(s, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
+    std::mt19937 random(20240611u);
+    for (int threads : threadcounts) {
+        WorkerPool pool(threads);
+        const MandelbrotFrame f = frameOf(t.view, n, 1000.0, palette.data(),
+                                          MandelbrotKernel::Automatic, MandelbrotKernel::Loop::Plain);
+        // The polls of a whole drawing on this machine, to stop at one of them.
+        int polls = 0;
+        MandelbrotBlocks::draw(pool, f, [&] { return ++polls, false; });
+        std::uniform_int_distribution<int> stopat(1, polls);
+        for (int trial = 0; trial < 12; ++trial) {
+            const int stop = trial == 0 ? 1 : stopat(random);
+            SCOPED_TRACE(testing::Message() << threads << " threads, stop at poll " << stop << " of "
+                                            << polls);
+            fill(s, sentinel);
+            polls = 0;
+            const bool complete = MandelbrotBlocks::draw(pool, f, [&] { return ++polls >= stop; });
+            int firstincomplete = w, lasttouched = -1;
+            long wrong = 0;
+            for (int x = 0; x < w; ++x)
+                for (int y = 0; y < h; ++y) {
+                    const Uint32 p = pixelAt(s, x, y);
+                    if (p == pixelAt(reference, x, y))
+                        lasttouched = std::max(lasttouched, x);
+                    else if (p == sentinel)
+                        firstincomplete = std::min(firstincomplete, x);
+                    else
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "pixels neither complete nor untouched";
+            // A stop can come after the last tile's last look, which then still completes.
+            if (complete) {
+                EXPECT_EQ(firstincomplete, w);
+            }
+            EXPECT_LE(lasttouched, firstincomplete + MandelbrotBlocks::frontierwidth - 1);
+            std::vector<Uint32> after = pixelValues(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(pixelValues(s), after) << "pixels changed after the drawing returned";
+        }
+    }
+}
+
+TEST(MandelbrotBlocksLayout, TilesAndWindowForTheThreads)
+{
+    const struct {
+        int w, h, threads;
+        int blocks, bands, bandrows;
+    } cases[] = {
+        // 600 rows over 2 x 15 bands of 20, rounded up to 24: 25 bands a block.
+        {800, 600, 15, 25, 25, 24},
+        // ceil(600 / 32) = 19 rows, rounded up to 24.
+        {800, 600, 16, 25, 25, 24},
+        // 150 rows, rounded up to 152: three bands of 152 and one of 144.
+        {800, 600, 2, 25, 4, 152},
+        {800, 600, 1, 25, 3, 256},
+        // 410 rows cut to 256; 16384 columns and 12288 rows would fill the last block and band.
+        {16383, 12287, 15, 512, 48, 256},
+        {1, 1, 16, 1, 1, 8},
+        {33, 7, 2, 2, 1, 8},
+        {0, 5, 2, 0, 0, 0},
+        {5, 0, 2, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << ", " << c.threads << " threads");
+        MandelbrotBlocks::Layout l = MandelbrotBlocks::layout(c.w, c.h, c.threads);
+        EXPECT_EQ(l.blocks, c.blocks);
+        EXPECT_EQ(l.bands, c.bands);
+        EXPECT_EQ(l.bandrows, c.bandrows);
+        EXPECT_EQ(l.window(), l.bands);
+        EXPECT_EQ(l.tiles(), (long long)c.blocks * c.bands);
+    }
+}
+
+// The shared clear fills what SDL_FillRect fills, clip rectangle included, and nothing else.
+TEST(MandelbrotBlocksClear, FillsWhatSdlFills)
+{
+    Surfaces surfaces;
+    const struct {
+        const char* name;
+        int w, h, bits;
+        SDL_Rect clip;  // w 0: no clip
+    } cases[] = {
+        {"small", 40, 30, 24, {0, 0, 0, 0}},
+        {"above the shared size, 32 bits", 1100, 1000, 32, {0, 0, 0, 0}},
+        {"above the shared size, 24 bits", 1500, 1000, 24, {0, 0, 0, 0}},
+        {"clipped", 1100, 1000, 32, {101, 57, 803, 611}},
+        {"taller than a rectangle names", 16, 40000, 32, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SDL_Surface* expected = surfaces.make(c.w, c.h, c.bits);
+        SDL_Surface* s = surfaces.make(c.w, c.h, c.bits);
+        if (c.clip.w > 0) {
+            SDL_Rect clip = c.clip;
+            SDL_SetClipRect(expected, &clip);
+            clip = c.clip;
+            SDL_SetClipRect(s, &clip);
+        }
+        fill(expected, sentinel);
+        const Uint32 color = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+        SDL_FillRect(expected, NULL, color);
+        for (int threads : threadcounts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            WorkerPool pool(threads);
+            fill(s, sentinel);
+            MandelbrotBlocks::clear(pool, s, color);
+            EXPECT_TRUE(samePixels(s, expected));
+        }
+    }
+}
