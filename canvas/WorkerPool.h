@@ -79,11 +79,13 @@ private:
     const std::function<bool()>* poll = nullptr;
     int count = 0;
     int window = 0;
-    std::atomic<long long> next{0};  // wide so that the workers' last takes cannot overflow
-    std::atomic<bool> stop{false};
-    std::atomic<int> finished{0};
-    std::atomic<int> oldest{0};      // lowest unfinished index (window only)
-    std::atomic<int> waiting{0};     // workers asleep on the window
+    // Each on its own cache line: the stop is read at every kernel group, and the others are
+    // written at every task.
+    alignas(64) std::atomic<long long> next{0};  // wide so that the last takes cannot overflow
+    alignas(64) std::atomic<bool> stop{false};
+    alignas(64) std::atomic<int> finished{0};
+    alignas(64) std::atomic<int> oldest{0};  // lowest unfinished index (window only)
+    std::atomic<int> waiting{0};             // workers asleep on the window
     // Slot i % window holds i + 1 once index i has finished.
     std::unique_ptr<std::atomic<int>[]> slots;
     int slotcount = 0;
