@@ -1,26 +1,29 @@
-// The tiles of a Mandelbrot drawing: counts, palette and stores, and the clear before them.
+// The tiles of a Mandelbrot drawing: counts, palette, stores and the clear of their pixels.
 #include "pictures/MandelbrotBlocks.h"
 
-#include "canvas/Surface.h"
 #include "canvas/WorkerPool.h"
 
 #include <limits.h>
 #include <memory>
 #include <new>
 #include <stdio.h>
+#include <string.h>
+#include <vector>
 
 namespace {
 
 // Palettes up to this many entries are mapped to the surface's format once, before the tiles,
 // when the frame has at least as many pixels: a mapping costs about as much as a dozen
-// iterates, and tiles are short, so a tile keeping only its last mapping would map again at
-// every column. Longer palettes keep the last mapping per tile, as the column loop did.
+// iterates, and a tile that kept only its last mapping would map again at every column. Longer
+// palettes keep the last mapping per tile, as the column loop did.
 const int maxmappedentries = 65536;
-const int mappingchunk = 1024;  // entries per task of the mapping
+// Entries per task of the mapping; a palette of one chunk is mapped on the calling thread,
+// sooner than the workers would wake.
+const int mappingchunk = 1024;
 
-// A row or column this far below the frame's end has a later one landing on the same 16-bit
-// position, whose value stays.
-const int wrap = 65536;
+// Tiles a thread should get at least: a tile inside the set costs a hundred times one outside,
+// and the last tiles handed out must be short against a whole drawing.
+const int tilesperthread = 32;
 
 bool neverStop() { return false; }
 
@@ -30,41 +33,116 @@ Uint32 mapColor(const SDL_PixelFormat* format, Uint32 p)
                        (p >> 8) & 255, p & 255);
 }
 
+// Stores count values, stride apart in v, side by side from p in the surface's width (three
+// bytes low byte first), as Surface::setPixel does one at a time.
+void storeRow(Uint8* p, int bpp, const Uint32* v, int stride, int count)
+{
+    switch (bpp) {
+    case 1:
+        for (int c = 0; c < count; ++c, v += stride)
+            p[c] = (Uint8)*v;
+        break;
+    case 2:
+        for (int c = 0; c < count; ++c, v += stride) {
+            Uint16 value = (Uint16)*v;
+            memcpy(p + 2 * c, &value, sizeof value);
+        }
+        break;
+    case 3:
+        for (int c = 0; c < count; ++c, v += stride, p += 3) {
+            p[0] = (Uint8)*v;
+            p[1] = (Uint8)(*v >> 8);
+            p[2] = (Uint8)(*v >> 16);
+        }
+        break;
+    default:
+        for (int c = 0; c < count; ++c, v += stride)
+            memcpy(p + 4 * c, v, sizeof *v);
+        break;
+    }
+}
+
 struct Job {
     const MandelbrotFrame& frame;
     MandelbrotBlocks::Layout layout;
     const Uint32* mapped;  // the palette in the surface's format, or null
     Uint32 firstmapped;    // entry 0 mapped
     WorkerPool& pool;
+    std::vector<char>& done;  // per tile, set once its pixels are stored
 };
 
-// Computes tile t column by column into a buffer, maps it in that order, then stores it row by
-// row. A stop before the stores leaves the surface as it was.
+// The pixels of a tile that SDL_FillRect(surface, NULL, ...) fills: the part within the clip
+// rectangle, as plain numbers.
+struct TileArea {
+    int x0, y0;              // the tile's first column and row
+    int cols, rows;          // its size
+    int first, last;         // its columns inside the clip rectangle, last < first for none
+    int firstrow, lastrow;   // its rows inside it
+};
+
+TileArea tileArea(const SDL_Surface* s, const MandelbrotBlocks::Layout& l, int t)
+{
+    TileArea a;
+    const int block = t / l.bands, band = t % l.bands;
+    a.x0 = block * MandelbrotBlocks::blockwidth;
+    a.y0 = band * l.bandrows;
+    const int bw = MandelbrotBlocks::blockwidth;
+    a.cols = s->w - a.x0 < bw ? s->w - a.x0 : bw;
+    a.rows = s->h - a.y0 < l.bandrows ? s->h - a.y0 : l.bandrows;
+    const SDL_Rect& clip = s->clip_rect;
+    const int cx0 = clip.x, cx1 = clip.x + clip.w, cy0 = clip.y, cy1 = clip.y + clip.h;
+    a.first = (cx0 > a.x0 ? cx0 : a.x0) - a.x0;
+    a.last = (cx1 < a.x0 + a.cols ? cx1 : a.x0 + a.cols) - a.x0 - 1;
+    a.firstrow = (cy0 > a.y0 ? cy0 : a.y0) - a.y0;
+    a.lastrow = (cy1 < a.y0 + a.rows ? cy1 : a.y0 + a.rows) - a.y0 - 1;
+    return a;
+}
+
+Uint8* rowStart(SDL_Surface* s, const TileArea& a, int r)
+{
+    const int bpp = s->format->BytesPerPixel;
+    return (Uint8*)s->pixels + (long)(a.y0 + r) * s->pitch + (a.x0 + a.first) * bpp;
+}
+
+void clearTile(SDL_Surface* s, const TileArea& a, Uint32 color)
+{
+    if (a.first > a.last)
+        return;
+    for (int r = a.firstrow; r <= a.lastrow; ++r)
+        storeRow(rowStart(s, a, r), s->format->BytesPerPixel, &color, 0, a.last - a.first + 1);
+}
+
+// Computes tile t column by column into a buffer and maps it in that order, then stores it row
+// by row. A stop before the stores leaves the tile as it was.
 void drawTile(const Job& job, int t)
 {
     const MandelbrotFrame& f = job.frame;
     SDL_Surface* s = f.surface;
-    const int w = s->w, h = s->h;
-    const int block = t / job.layout.bands, band = t % job.layout.bands;
-    const int x0 = block * MandelbrotBlocks::blockwidth, y0 = band * job.layout.bandrows;
-    const int cols = w - x0 < MandelbrotBlocks::blockwidth ? w - x0 : MandelbrotBlocks::blockwidth;
-    const int rows = h - y0 < job.layout.bandrows ? h - y0 : job.layout.bandrows;
+    const TileArea a = tileArea(s, job.layout, t);
+    if (a.first > a.last || a.firstrow > a.lastrow) {
+        job.done[t] = 1;
+        return;
+    }
 
     double cy[MandelbrotBlocks::maxbandrows];
-    for (int r = 0; r < rows; ++r)
-        cy[r] = f.y2 - (y0 + r) / f.yscale;
-    // Counts, then in their place the mapped values, column after column.
+    for (int r = 0; r < a.rows; ++r)
+        cy[r] = f.y2 - (a.y0 + r) / f.yscale;
+    // The mapped values, column after column; the columns outside the clip are not computed.
     Uint32 values[MandelbrotBlocks::blockwidth * MandelbrotBlocks::maxbandrows];
     int counts[MandelbrotKernel::maxgroup];
     const int n = f.n;
+    // The column loop stores at the row as a 16-bit signed number: rows from 32768 on fall
+    // outside the clip rectangle there, and keep the clear colour.
+    const int lastdrawn = a.y0 + a.lastrow > 32767 ? 32767 - a.y0 : a.lastrow;
     Uint32 lastpacked = f.palette[0], value = job.firstmapped;
-    for (int c = 0; c < cols; ++c) {
-        const double cx = (x0 + c) / f.xscale + f.x1;
-        Uint32* column = values + c * rows;
-        for (int g = 0; g < rows; g += MandelbrotKernel::maxgroup) {
+    for (int c = a.first; c <= a.last; ++c) {
+        const double cx = (a.x0 + c) / f.xscale + f.x1;
+        Uint32* column = values + c * a.rows;
+        for (int g = a.firstrow; g <= lastdrawn; g += MandelbrotKernel::maxgroup) {
             if (job.pool.stopping())
                 return;
-            const int m = rows - g < MandelbrotKernel::maxgroup ? rows - g : MandelbrotKernel::maxgroup;
+            const int m = lastdrawn + 1 - g < MandelbrotKernel::maxgroup ? lastdrawn + 1 - g
+                                                                          : MandelbrotKernel::maxgroup;
             MandelbrotKernel::columnCounts(f.path, f.loop, cx, cy + g, m, n, f.maxsquarenorm, counts);
             for (int j = 0; j < m; ++j) {
                 const int entry = counts[j] < n ? counts[j] : 0;
@@ -82,24 +160,15 @@ void drawTile(const Job& job, int t)
         }
     }
 
-    // The column loop's store: 16-bit signed positions inside the clip rectangle.
-    const SDL_Rect& clip = s->clip_rect;
-    bool storecolumn[MandelbrotBlocks::blockwidth];
-    Sint16 tx[MandelbrotBlocks::blockwidth];
-    for (int c = 0; c < cols; ++c) {
-        const int x = x0 + c;
-        tx[c] = (Sint16)x;
-        storecolumn[c] = x >= w - wrap && tx[c] >= clip.x && tx[c] <= clip.x + clip.w - 1;
+    const int bpp = s->format->BytesPerPixel;
+    for (int r = a.firstrow; r <= a.lastrow; ++r) {
+        Uint8* p = rowStart(s, a, r);
+        if (r > lastdrawn)
+            storeRow(p, bpp, &f.clearcolor, 0, a.last - a.first + 1);
+        else
+            storeRow(p, bpp, values + a.first * a.rows + r, a.rows, a.last - a.first + 1);
     }
-    for (int r = 0; r < rows; ++r) {
-        const int y = y0 + r;
-        const Sint16 ty = (Sint16)y;
-        if (y < h - wrap || ty < clip.y || ty > clip.y + clip.h - 1)
-            continue;
-        for (int c = 0; c < cols; ++c)
-            if (storecolumn[c])
-                Surface::setPixel(s, tx[c], ty, values[c * rows + r]);
-    }
+    job.done[t] = 1;
 }
 
 }  // namespace
@@ -112,7 +181,8 @@ MandelbrotBlocks::Layout MandelbrotBlocks::layout(int w, int h, int threads)
     l.blocks = (w - 1) / blockwidth + 1;
     int rows = maxbandrows;
     if (threads > 1) {
-        const long long share = (h + 2LL * threads - 1) / (2LL * threads);
+        const long long bands = ((long long)tilesperthread * threads - 1) / l.blocks + 1;
+        const long long share = (h - 1) / bands + 1;
         const long long group = MandelbrotKernel::maxgroup;
         const long long rounded = (share + group - 1) / group * group;
         rows = rounded > maxbandrows ? maxbandrows : int(rounded);
@@ -122,33 +192,6 @@ MandelbrotBlocks::Layout MandelbrotBlocks::layout(int w, int h, int threads)
     return l;
 }
 
-void MandelbrotBlocks::clear(WorkerPool& pool, SDL_Surface* s, Uint32 color)
-{
-    if (s == nullptr)
-        return;
-    const long long bytes = (long long)s->pitch * s->h;
-    // A rectangle names rows up to 32767 and columns up to 65535.
-    if (pool.threads() == 1 || bytes < clearbytes || s->h > 32767 || s->w > 65535) {
-        SDL_FillRect(s, NULL, color);
-        return;
-    }
-    // Four bands a thread, so that an uneven start evens out.
-    const int bands = pool.threads() * 4 < s->h ? pool.threads() * 4 : s->h;
-    const int rows = (s->h - 1) / bands + 1;
-    pool.run(
-        (s->h - 1) / rows + 1,
-        [&](int i) {
-            const int y = i * rows;
-            SDL_Rect r;
-            r.x = 0;
-            r.y = (Sint16)y;
-            r.w = (Uint16)s->w;
-            r.h = (Uint16)(s->h - y < rows ? s->h - y : rows);
-            SDL_FillRect(s, &r, color);
-        },
-        neverStop);
-}
-
 bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
                             const std::function<bool()>& poll)
 {
@@ -156,18 +199,25 @@ bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
     if (s == nullptr || s->w <= 0 || s->h <= 0)
         return true;
     const Layout l = layout(s->w, s->h, pool.threads());
-    if (l.tiles() > INT_MAX) {
-        fprintf(stderr, "A %d x %d frame has too many tiles to draw\n", s->w, s->h);
+    // SDL makes no surface this large, and beyond it columns or rows would wrap onto others.
+    if (l.tiles() > INT_MAX || s->w > 32767 || s->h > 65535) {
+        fprintf(stderr, "A %d x %d frame is too large to draw\n", s->w, s->h);
         return false;
     }
+    const int tiles = int(l.tiles());
+    std::vector<char> done(tiles, 0);
 
     const int entries = frame.n > 0 ? frame.n : 1;
     std::unique_ptr<Uint32[]> mapped;
     if (entries <= maxmappedentries && entries <= (long long)s->w * s->h)
         mapped.reset(new (std::nothrow) Uint32[entries]);
-    if (mapped) {
+    bool mappedall = true;
+    if (mapped && entries <= mappingchunk) {
+        for (int e = 0; e < entries; ++e)
+            mapped[e] = mapColor(s->format, frame.palette[e]);
+    } else if (mapped) {
         Uint32* table = mapped.get();
-        const bool complete = pool.run(
+        mappedall = pool.run(
             (entries - 1) / mappingchunk + 1,
             [&](int i) {
                 const int end = entries - i * mappingchunk < mappingchunk ? entries
@@ -176,10 +226,26 @@ bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
                     table[e] = mapColor(s->format, frame.palette[e]);
             },
             poll);
-        if (!complete)
-            return false;
     }
 
-    const Job job = {frame, l, mapped.get(), mapColor(s->format, frame.palette[0]), pool};
-    return pool.run(int(l.tiles()), [&](int t) { drawTile(job, t); }, poll, l.window());
+    if (mappedall) {
+        const Job job = {frame, l, mapped.get(), mapColor(s->format, frame.palette[0]), pool, done};
+        pool.run(tiles, [&](int t) { drawTile(job, t); }, poll);
+    }
+    int firstopen = 0;
+    while (firstopen < tiles && done[firstopen])
+        ++firstopen;
+    if (firstopen == tiles)
+        return true;
+    // Stopped: the block of the first unfinished tile keeps what it finished, every other tile
+    // that is not finished or lies further right gets the clear colour.
+    const int frontier = firstopen / l.bands;
+    pool.run(
+        tiles,
+        [&](int t) {
+            if (t >= firstopen && (!done[t] || t / l.bands > frontier))
+                clearTile(s, tileArea(s, l, t), frame.clearcolor);
+        },
+        neverStop);
+    return false;
 }

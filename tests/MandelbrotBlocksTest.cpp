@@ -1,5 +1,5 @@
-// The tiled Mandelbrot drawing on the worker pool against a plain one-thread column loop, its
-// interrupted sweep, and the shared clear against SDL's.
+// The tiled Mandelbrot drawing on the worker pool against SDL's clear and a plain one-thread
+// column loop, and its interrupted sweep.
 #include "pictures/MandelbrotBlocks.h"
 
 #include "canvas/Surface.h"
@@ -41,18 +41,22 @@ void fill(SDL_Surface* s, Uint32 value)
             Surface::setPixel(s, x, y, value);
 }
 
+// The clear colour of the drawing: black with alpha 0, which no palette colour has.
+Uint32 clearColor(SDL_Surface* s) { return SDL_MapRGBA(s->format, 0, 0, 0, 0); }
+
 MandelbrotFrame frameOf(const CanvasView& v, int n, double maxsquarenorm, const Uint32* palette,
                         MandelbrotKernel::Path path, MandelbrotKernel::Loop loop)
 {
     return MandelbrotFrame{v.surface, v.view.x1, v.view.y2, v.xscale, v.yscale, n,
-                           maxsquarenorm, palette, path, loop};
+                           maxsquarenorm, palette, clearColor(v.surface), path, loop};
 }
 
-// The one-thread column loop, one pixel at a time with the plain scalar count: a later row
-// landing on the same 16-bit row overwrites an earlier one.
+// SDL's clear, then the one-thread column loop, one pixel at a time with the plain scalar
+// count.
 void referenceDraw(const MandelbrotFrame& f)
 {
     SDL_Surface* s = f.surface;
+    SDL_FillRect(s, NULL, f.clearcolor);
     const SDL_Rect& clip = s->clip_rect;
     for (int x = 0; x < s->w; ++x) {
         const double cx = x / f.xscale + f.x1;
@@ -142,8 +146,8 @@ const FrameCase frameCases[] = {
 
 }  // namespace
 
-// Every pixel the tiled drawing stores, on every kernel path and thread count, is the one the
-// plain column loop stores; pixels it does not store keep what they held.
+// Every pixel, on every kernel path and thread count, is the one that SDL's clear and the plain
+// column loop leave; pixels outside the clip rectangle keep what they held.
 TEST(MandelbrotBlocksDraw, PixelsEqualThePlainColumnLoop)
 {
     Surfaces surfaces;
@@ -199,8 +203,8 @@ TEST(MandelbrotBlocksDraw, PixelsEqualTheMandelbrotDrawing)
 }
 
 // The store takes column and row as 16-bit signed numbers and keeps to the clip rectangle:
-// beyond row 32767 nothing is stored. (SDL makes no surface wide enough for columns to wrap,
-// nor tall enough for two rows to land on the same one.)
+// rows from 32768 on keep the clear colour. (SDL makes no surface wide enough for columns to
+// wrap, nor tall enough for two rows to land on the same one.)
 TEST(MandelbrotBlocksDraw, StoresWrapAndClipLikeTheColumnLoop)
 {
     Surfaces surfaces;
@@ -242,20 +246,20 @@ TEST(MandelbrotBlocksDraw, StoresWrapAndClipLikeTheColumnLoop)
     }
 }
 
-// Stopped at a random poll, the sweep has complete columns on the left, untouched ones on the
-// right, at most frontierwidth columns between, and no pixel other than its complete value or
-// the one it held; nothing changes after the drawing returned.
+// Stopped at a random poll, the sweep has complete columns on the left, cleared ones on the
+// right, at most a block of columns between, and no pixel other than its complete value or the
+// clear colour; nothing changes after the drawing returned.
 TEST(MandelbrotBlocksDraw, InterruptedSweepKeepsCompleteColumnsLeftOfTheFrontier)
 {
     Surfaces surfaces;
     const int w = 331, h = 203, n = 2000;
     std::vector<Uint32> palette = testPalette(n);
     SDL_Surface* reference = surfaces.make(w, h, 32);
-    fill(reference, sentinel);
     TestView tr(reference, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
     referenceDraw(frameOf(tr.view, n, 1000.0, palette.data(), MandelbrotKernel::Scalar,
                           MandelbrotKernel::Loop::Plain));
     SDL_Surface* s = surfaces.make(w, h, 32);
+    const Uint32 clear = clearColor(s);
     TestView t(s, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
     std::mt19937 random(20240611u);
     for (int threads : threadcounts) {
@@ -273,24 +277,21 @@ TEST(MandelbrotBlocksDraw, InterruptedSweepKeepsCompleteColumnsLeftOfTheFrontier
             fill(s, sentinel);
             polls = 0;
             const bool complete = MandelbrotBlocks::draw(pool, f, [&] { return ++polls >= stop; });
-            int firstincomplete = w, lasttouched = -1;
+            int firstincomplete = w, lastcomplete = -1;
             long wrong = 0;
             for (int x = 0; x < w; ++x)
                 for (int y = 0; y < h; ++y) {
                     const Uint32 p = pixelAt(s, x, y);
                     if (p == pixelAt(reference, x, y))
-                        lasttouched = std::max(lasttouched, x);
-                    else if (p == sentinel)
+                        lastcomplete = std::max(lastcomplete, x);
+                    else if (p == clear)
                         firstincomplete = std::min(firstincomplete, x);
                     else
                         ++wrong;
                 }
-            EXPECT_EQ(wrong, 0) << "pixels neither complete nor untouched";
-            // A stop can come after the last tile's last look, which then still completes.
-            if (complete) {
-                EXPECT_EQ(firstincomplete, w);
-            }
-            EXPECT_LE(lasttouched, firstincomplete + MandelbrotBlocks::frontierwidth - 1);
+            EXPECT_EQ(wrong, 0) << "pixels neither complete nor clear";
+            EXPECT_EQ(complete, firstincomplete == w);
+            EXPECT_LE(lastcomplete, firstincomplete + MandelbrotBlocks::blockwidth - 1);
             std::vector<Uint32> after = pixelValues(s);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             EXPECT_EQ(pixelValues(s), after) << "pixels changed after the drawing returned";
@@ -298,23 +299,23 @@ TEST(MandelbrotBlocksDraw, InterruptedSweepKeepsCompleteColumnsLeftOfTheFrontier
     }
 }
 
-TEST(MandelbrotBlocksLayout, TilesAndWindowForTheThreads)
+TEST(MandelbrotBlocksLayout, TilesForTheThreads)
 {
     const struct {
         int w, h, threads;
         int blocks, bands, bandrows;
     } cases[] = {
-        // 600 rows over 2 x 15 bands of 20, rounded up to 24: 25 bands a block.
-        {800, 600, 15, 25, 25, 24},
-        // ceil(600 / 32) = 19 rows, rounded up to 24.
-        {800, 600, 16, 25, 25, 24},
-        // 150 rows, rounded up to 152: three bands of 152 and one of 144.
-        {800, 600, 2, 25, 4, 152},
-        {800, 600, 1, 25, 3, 256},
-        // 410 rows cut to 256; 16384 columns and 12288 rows would fill the last block and band.
-        {16383, 12287, 15, 512, 48, 256},
+        // 13 blocks; 32 x 15 tiles want 37 bands of 17 rows, rounded up to 24.
+        {800, 600, 15, 13, 25, 24},
+        // 64 tiles want 5 bands of 120 rows.
+        {800, 600, 2, 13, 5, 120},
+        {800, 600, 1, 13, 5, 128},
+        // 2 bands of 6144 rows, cut to 128; 16384 columns and 12288 rows would fill the last
+        // block and band.
+        {16383, 12287, 15, 256, 96, 128},
         {1, 1, 16, 1, 1, 8},
-        {33, 7, 2, 2, 1, 8},
+        // 128 tiles want 128 bands of one row, rounded up to a group of 8.
+        {33, 7, 4, 1, 1, 8},
         {0, 5, 2, 0, 0, 0},
         {5, 0, 2, 0, 0, 0},
     };
@@ -324,44 +325,6 @@ TEST(MandelbrotBlocksLayout, TilesAndWindowForTheThreads)
         EXPECT_EQ(l.blocks, c.blocks);
         EXPECT_EQ(l.bands, c.bands);
         EXPECT_EQ(l.bandrows, c.bandrows);
-        EXPECT_EQ(l.window(), l.bands);
         EXPECT_EQ(l.tiles(), (long long)c.blocks * c.bands);
-    }
-}
-
-// The shared clear fills what SDL_FillRect fills, clip rectangle included, and nothing else.
-TEST(MandelbrotBlocksClear, FillsWhatSdlFills)
-{
-    Surfaces surfaces;
-    const struct {
-        const char* name;
-        int w, h, bits;
-        SDL_Rect clip;  // w 0: no clip
-    } cases[] = {
-        {"small", 40, 30, 24, {0, 0, 0, 0}},
-        {"above the shared size, 32 bits", 1100, 1000, 32, {0, 0, 0, 0}},
-        {"above the shared size, 24 bits", 1500, 1000, 24, {0, 0, 0, 0}},
-        {"clipped", 1100, 1000, 32, {101, 57, 803, 611}},
-        {"taller than a rectangle names", 16, 40000, 32, {0, 0, 0, 0}},
-    };
-    for (const auto& c : cases) {
-        SDL_Surface* expected = surfaces.make(c.w, c.h, c.bits);
-        SDL_Surface* s = surfaces.make(c.w, c.h, c.bits);
-        if (c.clip.w > 0) {
-            SDL_Rect clip = c.clip;
-            SDL_SetClipRect(expected, &clip);
-            clip = c.clip;
-            SDL_SetClipRect(s, &clip);
-        }
-        fill(expected, sentinel);
-        const Uint32 color = SDL_MapRGBA(s->format, 0, 0, 0, 0);
-        SDL_FillRect(expected, NULL, color);
-        for (int threads : threadcounts) {
-            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
-            WorkerPool pool(threads);
-            fill(s, sentinel);
-            MandelbrotBlocks::clear(pool, s, color);
-            EXPECT_TRUE(samePixels(s, expected));
-        }
     }
 }
