@@ -128,35 +128,21 @@ bool WorkerPool::runInline(int n, const std::function<void(int)>& t,
     return complete;
 }
 
-bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::function<bool()>& p,
-                     int w)
+bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::function<bool()>& p)
 {
     if (n <= 0)
         return true;
     if (workers.empty())
         return runInline(n, t, p);
 
-    if (w >= n || w < 0)
-        w = 0;  // a window as long as the run bounds nothing
-    if (w > maxwindow)
-        w = maxwindow;
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (w > slotcount) {
-            slots.reset(new std::atomic<int>[w]);
-            slotcount = w;
-        }
-        for (int i = 0; i < w; ++i)
-            slots[i].store(0);
         task = &t;
         poll = &p;
         count = n;
-        window = w;
         next.store(0);
         stop.store(false);
         finished.store(0);
-        oldest.store(0);
-        waiting.store(0);
         busy = int(workers.size());
         ++generation;
     }
@@ -168,8 +154,9 @@ bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::functi
         if (finished.load() == count)
             break;
         if (stopnow) {
+            // The flag needs no lock: no worker takes another index while the caller waits.
             complete = false;
-            raiseStop();
+            stop.store(true);
             break;
         }
         std::unique_lock<std::mutex> guard(lock);
@@ -182,14 +169,6 @@ bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::functi
     task = nullptr;
     poll = nullptr;
     return complete;
-}
-
-// The flag first, so that no worker takes another index while the caller waits for the lock.
-void WorkerPool::raiseStop()
-{
-    stop.store(true);
-    { std::lock_guard<std::mutex> guard(lock); }
-    windowed.notify_all();
 }
 
 void WorkerPool::work()
@@ -214,7 +193,7 @@ void WorkerPool::runTasks()
     int index;
     while (takeIndex(index)) {
         (*task)(index);
-        finishIndex(index);
+        finishIndex();
     }
 }
 
@@ -227,39 +206,13 @@ bool WorkerPool::takeIndex(int& index)
     if (i >= count || stop.load())
         return false;
     index = int(i);
-    if (window > 0 && index >= oldest.load() + window) {
-        // Counted as waiting before the look under the lock: a finisher that moves the window
-        // either sees the count and wakes this worker, or moved it before the look.
-        std::unique_lock<std::mutex> guard(lock);
-        ++waiting;
-        windowed.wait(guard, [&] { return stop.load() || index < oldest.load() + window; });
-        --waiting;
-        if (stop.load())
-            return false;
-    }
     return true;
 }
 
-void WorkerPool::finishIndex(int index)
+void WorkerPool::finishIndex()
 {
-    if (window > 0) {
-        slots[index % window].store(index + 1);
-        // Whoever sees the oldest index finished moves the window past it; a slot is written
-        // again only by the index one window later, which cannot start before that.
-        bool moved = false;
-        int o = oldest.load();
-        while (o < count && slots[o % window].load() == o + 1) {
-            if (oldest.compare_exchange_weak(o, o + 1)) {
-                moved = true;
-                ++o;
-            }
-        }
-        if (moved && waiting.load() > 0) {
-            { std::lock_guard<std::mutex> guard(lock); }
-            windowed.notify_all();
-        }
-    }
     if (finished.fetch_add(1) + 1 == count) {
+        // Through the lock, so that the caller cannot miss the news between look and sleep.
         { std::lock_guard<std::mutex> guard(lock); }
         done.notify_all();
     }

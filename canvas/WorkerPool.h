@@ -6,7 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,8 +14,6 @@ class WorkerPool {
 public:
     // Most threads a pool runs; a larger FRACTAL_THREADS is refused, more hardware is not used.
     static constexpr int maxthreads = 256;
-    // Most indices a window can hold; a larger window is taken as this one, which bounds more.
-    static constexpr int maxwindow = 65536;
 
     // The thread count a FRACTAL_THREADS value asks for: a decimal whole number from 1 to
     // maxthreads, blanks around it allowed; 0 for anything else (null, empty, junk, range).
@@ -43,13 +40,10 @@ public:
     // order. The calling thread calls poll at once, then about every millisecond until the
     // tasks are done (inline: before each task, and whenever a task asks stopping()). Once poll
     // returns true no further index is started; stopping() tells the running tasks, which may
-    // return early. With a window w > 0, index i starts only when every index up to i - w has
-    // finished, so no more than w consecutive indices are ever running or finished ahead of the
-    // oldest unfinished one. Returns when no task runs any more: true when poll never asked to
-    // stop (every task ran to its end). Neither task nor poll may throw; a task must not call
-    // run; one run at a time.
-    bool run(int count, const std::function<void(int)>& task, const std::function<bool()>& poll,
-             int window = 0);
+    // return early. Returns when no task runs any more: true when poll never asked to stop
+    // (every task ran to its end). Neither task nor poll may throw; a task must not call run;
+    // one run at a time.
+    bool run(int count, const std::function<void(int)>& task, const std::function<bool()>& poll);
 
     // For a running task: true once the run was asked to stop. Inline it polls first.
     bool stopping();
@@ -58,37 +52,28 @@ private:
     void work();
     void runTasks();
     bool takeIndex(int& index);
-    void finishIndex(int index);
-    void raiseStop();
+    void finishIndex();
     bool runInline(int count, const std::function<void(int)>& task,
                    const std::function<bool()>& poll);
 
     std::vector<std::thread> workers;
     std::mutex lock;
-    std::condition_variable wake;      // workers: a new run or the end
-    std::condition_variable done;      // the caller: all finished, or a worker left the run
-    std::condition_variable windowed;  // workers waiting for the window to move
-    bool quit = false;                 // under the lock
-    unsigned long generation = 0;      // counts runs, so a worker joins each run once
-    int busy = 0;                      // workers still inside the current run, under the lock
+    std::condition_variable wake;  // workers: a new run or the end
+    std::condition_variable done;  // the caller: all finished, or a worker left the run
+    bool quit = false;             // under the lock
+    unsigned long generation = 0;  // counts runs, so a worker joins each run once
+    int busy = 0;                  // workers still inside the current run, under the lock
 
-    // The current run, set under the lock before the workers are woken. The hand-out and the
-    // window take no lock, so that neither the workers nor the polling caller wait for one
-    // between tasks.
+    // The current run, set under the lock before the workers are woken. The hand-out takes no
+    // lock, so that neither the workers nor the polling caller wait for one between tasks.
     const std::function<void(int)>* task = nullptr;
     const std::function<bool()>* poll = nullptr;
     int count = 0;
-    int window = 0;
     // Each on its own cache line: the stop is read at every kernel group, and the others are
     // written at every task.
     alignas(64) std::atomic<long long> next{0};  // wide so that the last takes cannot overflow
     alignas(64) std::atomic<bool> stop{false};
     alignas(64) std::atomic<int> finished{0};
-    alignas(64) std::atomic<int> oldest{0};  // lowest unfinished index (window only)
-    std::atomic<int> waiting{0};             // workers asleep on the window
-    // Slot i % window holds i + 1 once index i has finished.
-    std::unique_ptr<std::atomic<int>[]> slots;
-    int slotcount = 0;
 };
 
 #endif

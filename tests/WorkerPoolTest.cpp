@@ -1,5 +1,5 @@
-// The worker pool: its thread count, the hand-out of indices, the stop from the poll, the window
-// and reuse.
+// The worker pool: its thread count, the hand-out of indices, the stop from the poll and
+// reuse.
 #include "canvas/WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -228,62 +228,6 @@ TEST(WorkerPoolRun, PollGoesOnWhileTasksRun)
     }
 }
 
-// With a window of w, index i starts only once every index up to i - w has finished, here with
-// tasks of uneven length; the test marks an index finished before the pool does, so its own
-// oldest unfinished index is never behind the pool's.
-TEST(WorkerPoolRun, WindowBoundsTheIndicesAheadOfTheOldest)
-{
-    const int count = 600;
-    for (int threads : {2, 3, 16}) {
-        for (int window : {1, 2, 5, 40}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads, window " << window);
-            WorkerPool pool(threads);
-            std::mutex m;
-            std::vector<bool> finished(count, false);
-            int oldest = 0, early = 0, ran = 0;
-            bool complete = pool.run(
-                count,
-                [&](int i) {
-                    {
-                        std::lock_guard<std::mutex> guard(m);
-                        early += i >= oldest + window;
-                        ++ran;
-                    }
-                    // Every seventh index takes a while, so that later ones would overtake it.
-                    if (i % 7 == 0)
-                        std::this_thread::sleep_for(std::chrono::microseconds(200));
-                    std::lock_guard<std::mutex> guard(m);
-                    finished[i] = true;
-                    while (oldest < count && finished[oldest])
-                        ++oldest;
-                },
-                neverStop, window);
-            EXPECT_TRUE(complete);
-            EXPECT_EQ(ran, count);
-            EXPECT_EQ(early, 0);
-        }
-    }
-}
-
-// Workers that wait for the window to move are let go by the stop.
-TEST(WorkerPoolRun, StopReleasesWorkersWaitingForTheWindow)
-{
-    WorkerPool pool(8);
-    std::atomic<int> ran{0};
-    std::atomic<bool> timedout{false};
-    bool complete = pool.run(
-        100,
-        [&](int i) {
-            ++ran;
-            if (i == 0 && !eventually([&] { return pool.stopping(); }))
-                timedout = true;
-        },
-        [&] { return ran.load() >= 3; }, 3);
-    EXPECT_FALSE(complete);
-    EXPECT_FALSE(timedout.load());
-    EXPECT_EQ(ran.load(), 3);
-}
-
 TEST(WorkerPoolRun, ManyRunsReuseTheSameWorkers)
 {
     for (int threads : threadcounts) {
@@ -305,8 +249,7 @@ TEST(WorkerPoolRun, ManyRunsReuseTheSameWorkers)
                 [&] {
                     ++polls;
                     return false;
-                },
-                r % 3);
+                });
             ASSERT_TRUE(complete);
             for (int i = 0; i < count; ++i)
                 ASSERT_EQ(seen[i], i + 1) << "run " << r << ", index " << i;
