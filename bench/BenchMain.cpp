@@ -1,5 +1,8 @@
-// Entry of the benchmarks: opens the windows a real drawing services, then runs Google Benchmark.
+// Entry of the benchmarks: opens the windows a real drawing services and starts the worker pool,
+// then runs Google Benchmark.
 #include "BenchSupport.h"
+
+#include "canvas/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,8 +12,10 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     BenchSupport::openWindows();
+    WorkerPool pool(WorkerPool::configuredThreads());
     registerDrawBenchmarks();
     registerLatencyBenchmarks();
+    registerThreadBenchmarks(pool);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -33,9 +33,13 @@ public:
     static bool drainQueue();
 };
 
-// The two groups of benchmarks, registered by the entry before the run.
+class WorkerPool;
+
+// The groups of benchmarks, registered by the entry before the run.
 void registerDrawBenchmarks();
 void registerLatencyBenchmarks();
+// On the entry's pool, sized like the program's (FRACTAL_THREADS).
+void registerThreadBenchmarks(WorkerPool& pool);
 
 // Sends standard output to /dev/null while it lives, so that pictures that print a line per
 // drawing do not break up the report.
