@@ -49,7 +49,11 @@ void storeRow(Uint8* p, int bpp, const Uint32* v, int stride, int count)
         }
         break;
     case 3:
-        for (int c = 0; c < count; ++c, v += stride, p += 3) {
+        // Four bytes at a time, the fourth overwritten by the next pixel; the last pixel takes
+        // only its own three, as the next bytes may be another tile's.
+        for (int c = 0; c < count - 1; ++c, v += stride, p += 3)
+            memcpy(p, v, 4);
+        if (count > 0) {
             p[0] = (Uint8)*v;
             p[1] = (Uint8)(*v >> 8);
             p[2] = (Uint8)(*v >> 16);
