@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything into build/ (installing what is missing), runs every test headless under a
-# private X server and each benchmark once; then builds again with AddressSanitizer and
+# private X server and each benchmark once, and the desktop tests on a server of their own with
+# the openbox window manager; then builds again with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-asan/ and runs every test there too. Fails when either
 # run fails, but always runs both.
 set -euo pipefail
 cd "$(dirname "$0")"
 # The storm test clicks the control window's tabs where the toolkit lays them out in DejaVu Sans.
 source scripts/setup.sh googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xauth xdotool \
-  fonts-dejavu-core
+  fonts-dejavu-core openbox
 
 xvfb=(xvfb-run -a -s "-screen 0 2560x1600x24")
 status=0
@@ -15,8 +16,10 @@ status=0
 cmake -S . -B build -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
-# Each test gets at most its own timeout; the whole run shares one X server.
-"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" || status=1
+# Each test gets at most its own timeout; the whole run shares one X server. The desktop tests
+# (label desk) need a window manager, which scripts/with-openbox.sh starts on a server of its own.
+"${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" -LE desk || status=1
+scripts/with-openbox.sh ctest --test-dir build --output-on-failure -L desk || status=1
 
 # The benchmarks once each, to show they still run; ./README.md says how to measure with them.
 if [ -x build/fractal-bench ]; then
@@ -35,10 +38,13 @@ cmake --build build-asan -j "$jobs"
 # Any sanitizer report ends the process that made it with a failure. Mesa's software GL driver,
 # which SDL loads for its window otherwise, is unloaded at exit before the leak check and leaves
 # reports that name no library; SDL's own software path shows the same pixels without it.
-ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0 \
-UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1 \
-LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-SDL12COMPAT_OPENGL_SCALING=0 SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software \
-  "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" || status=1
+sanitized=(env ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0
+  UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
+  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+  SDL12COMPAT_OPENGL_SCALING=0 SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software)
+"${sanitized[@]}" "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE desk \
+  || status=1
+"${sanitized[@]}" scripts/with-openbox.sh ctest --test-dir build-asan --output-on-failure -L desk \
+  || status=1
 
 exit $status

@@ -179,6 +179,61 @@ bool Session::geometry(Window w, int& x, int& y, int& width, int& height)
     return true;
 }
 
+bool Session::waitSize(Window w, int width, int height, int timeoutms)
+{
+    long deadline = nowMs() + timeoutms;
+    for (;;) {
+        int x, y, ww, wh;
+        if (geometry(w, x, y, ww, wh) && ww == width && wh == height)
+            return true;
+        if (nowMs() > deadline)
+            return false;
+        usleep(20000);
+    }
+}
+
+bool Session::windowManagerRuns()
+{
+    if (!display)
+        return false;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = 0;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                    XA_WINDOW, &type, &format, &n, &after, &data) == Success
+                 && type == XA_WINDOW && n == 1;
+    if (data)
+        XFree(data);
+    return found;
+}
+
+bool Session::waitFocus(Window w, int timeoutms)
+{
+    long deadline = nowMs() + timeoutms;
+    for (;;) {
+        Window focus;
+        int revert;
+        XGetInputFocus(display, &focus, &revert);
+        // The focus may lie on a child of the window; walk up to the root.
+        for (Window at = focus; at > PointerRoot;) {
+            if (at == w)
+                return true;
+            Window root, parent, *children = 0;
+            unsigned n;
+            if (!XQueryTree(display, at, &root, &parent, &children, &n))
+                break;
+            if (children)
+                XFree(children);
+            at = parent == root ? 0 : parent;
+        }
+        if (nowMs() > deadline)
+            return false;
+        usleep(20000);
+    }
+}
+
 bool Session::xdotool(const std::string& args)
 {
     std::string command = "xdotool " + args + " >/dev/null 2>&1";

@@ -40,6 +40,12 @@ public:
     bool findWindows(Window& canvas, Window& control, int timeoutms = 10000);
     // Position on the screen and size of a window.
     bool geometry(Window w, int& x, int& y, int& width, int& height);
+    // Waits until the window has the size; false on time-out.
+    bool waitSize(Window w, int width, int height, int timeoutms);
+    // Whether a window manager runs on the display (it names its check window on the root).
+    bool windowManagerRuns();
+    // Waits until X's keyboard focus is in the window; false on time-out.
+    bool waitFocus(Window w, int timeoutms);
     // Runs xdotool with the arguments; true when it succeeded.
     bool xdotool(const std::string& args);
     // Moves the pointer to (x, y) of the window and clicks the left button there.

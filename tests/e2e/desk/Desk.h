@@ -1,0 +1,40 @@
+// The viewer on a desktop: a window manager places, focuses, resizes and closes its windows, as
+// it does for a person.
+#ifndef DESK_H
+#define DESK_H
+
+#include "../ControlSpots.h"
+#include "../Session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// The control window right of where the manager centres the canvas, clear of it at every size
+// the tests give the canvas.
+extern const std::vector<std::string> deskplaces;
+
+class Desk : public testing::Test {
+protected:
+    Session s{deskplaces};
+    Window canvas = 0, control = 0;
+
+    void SetUp() override
+    {
+        ASSERT_NE(s.display, nullptr);
+        if (!s.windowManagerRuns())
+            GTEST_SKIP() << "needs a window manager (run through scripts/with-openbox.sh)";
+        ASSERT_TRUE(s.findWindows(canvas, control));
+    }
+    // A click on the control window, which the manager then gives the keyboard focus, as it
+    // does when a person clicks there.
+    void clickControl(Spot p)
+    {
+        ASSERT_TRUE(s.click(control, p.x, p.y));
+        ASSERT_TRUE(s.waitFocus(control, 5000));
+    }
+    std::string id(Window w) const { return std::to_string(w); }
+};
+
+#endif
