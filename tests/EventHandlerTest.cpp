@@ -221,3 +221,66 @@ TEST_F(Selecting, DragQueuedDuringADrawingStillZooms)
     EXPECT_EQ(handler.selection.state, Selection::Idle);
     EXPECT_NEAR(canvas.view.x1, -2.25, 1e-9);
 }
+
+namespace {
+SDL_Event resizeTo(int w, int h)
+{
+    SDL_Event e = ofType(SDL_VIDEORESIZE);
+    e.resize.w = w;
+    e.resize.h = h;
+    return e;
+}
+}
+
+// A window manager sends a resize for every step of a drag and repeats sizes; the canvas takes
+// the newest size waiting and leaves alone a surface that has it already.
+TEST_F(Selecting, ResizeTakesTheNewestSizeWaiting)
+{
+    struct Case {
+        const char* name;
+        SDL_Event first;
+        std::vector<SDL_Event> queued;
+        const char* out;  // empty: nothing re-created or drawn
+        int w, h;
+    } cases[] = {
+        {"storm", resizeTo(820, 610),
+         {motion(5, 5), resizeTo(1060, 740), ofType(SDL_KEYUP), resizeTo(1000, 700)},
+         "SDL screen resized to 1000x700\n", 1000, 700},
+        {"back to the surface's size", resizeTo(820, 610), {resizeTo(800, 600)}, "", 800, 600},
+        {"the surface's size", resizeTo(800, 600), {motion(5, 5)}, "", 800, 600},
+        {"one step", resizeTo(800, 600), {resizeTo(640, 480)}, "SDL screen resized to 640x480\n",
+         640, 480},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.setVideoMode(800, 600);
+        canvas.redraw();
+        drainEvents();
+        // A band on show, which a resize that changes nothing must leave as it is.
+        run({button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100), motion(300, 250)});
+        picture = pixelValues(canvas.surface);
+        for (SDL_Event e : c.queued)
+            ASSERT_EQ(SDL_PushEvent(&e), 0);
+        testing::internal::CaptureStderr();
+        std::string out = run({c.first});
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(canvas.surface->w, c.w);
+        EXPECT_EQ(canvas.surface->h, c.h);
+        std::vector<int> left;
+        for (const SDL_Event& e : c.queued)
+            if (e.type != SDL_VIDEORESIZE)
+                left.push_back(e.type);
+        EXPECT_EQ(drainEvents(), left) << "the other events wait in their order";
+        if (*c.out) {
+            EXPECT_EQ(err, "Got SDL surface: " + std::to_string(c.w) + "x" +
+                               std::to_string(c.h) + "x24\n");
+            EXPECT_EQ(handler.selection.state, Selection::Idle);
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(changedPixels(), 0);
+            EXPECT_EQ(handler.selection.state, Selection::Dragging);
+        }
+        handler.selection.state = Selection::Idle;
+    }
+}

@@ -56,6 +56,41 @@ TEST_F(Pump, InterruptingEventsStayAheadOfLaterOnes)
     }
 }
 
+// Only a resize to another size than the surface has stops a drawing, and only the newest one
+// waiting counts; the others are no-ops that the pump drops.
+TEST_F(Pump, OnlyAResizeToANewSizeInterrupts)
+{
+    SDL_Surface* screen = SDL_SetVideoMode(160, 120, 24, 0);
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        std::vector<std::pair<int, int>> sizes;
+        bool interrupts;
+    } cases[] = {
+        {{{160, 120}}, false},
+        {{{200, 100}}, true},
+        {{{200, 100}, {160, 120}}, false},
+        {{{160, 120}, {160, 120}, {161, 120}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sizes.size());
+        for (auto [w, h] : c.sizes) {
+            SDL_Event e = {};
+            e.type = SDL_VIDEORESIZE;
+            e.resize.w = w;
+            e.resize.h = h;
+            ASSERT_EQ(SDL_PushEvent(&e), 0);
+        }
+        push(SDL_MOUSEBUTTONUP);
+        testinterrupter.start();
+        EXPECT_EQ(testinterrupter.check(), c.interrupts);
+        std::vector<int> left = drainEvents();
+        if (c.interrupts)
+            EXPECT_EQ(left.front(), SDL_VIDEORESIZE);
+        else
+            EXPECT_EQ(left, std::vector<int>{});
+    }
+}
+
 // A burst of motion cannot hide a key press behind it; SDL's queue holds 128 events.
 TEST_F(Pump, KeyPressBehindAFullQueueOfMotions)
 {

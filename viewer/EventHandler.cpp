@@ -31,11 +31,14 @@ bool EventHandler::handle(FractalCanvas& canvas, const SDL_Event& event)
         break;
     case SDL_QUIT:
         return true;
-    case SDL_VIDEORESIZE:
+    case SDL_VIDEORESIZE: {
+        SDL_Event newest = event;
+        EventPump::takeNewerResizes(newest);
         // The band's corners belong to the old surface; the selection ends with it.
-        selection.state = Selection::Idle;
-        canvas.resize(event.resize.w, event.resize.h);
+        if (canvas.resize(newest.resize.w, newest.resize.h))
+            selection.state = Selection::Idle;
         break;
+    }
     case SDL_VIDEOEXPOSE:
         // The library does not repaint an uncovered window by itself.
         if (canvas.surface)

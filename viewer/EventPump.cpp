@@ -16,6 +16,26 @@ bool EventPump::interrupts(const SDL_Event& event)
     }
 }
 
+void EventPump::takeNewerResizes(SDL_Event& newest)
+{
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_VIDEORESIZEMASK) > 0)
+        newest = event;
+}
+
+bool EventPump::resizeWaits()
+{
+    // The queue holds at most 128 events.
+    SDL_Event events[128];
+    int n = SDL_PeepEvents(events, 128, SDL_PEEKEVENT, SDL_VIDEORESIZEMASK);
+    if (n <= 0)
+        return false;
+    const SDL_Surface* screen = SDL_GetVideoSurface();
+    const SDL_ResizeEvent& newest = events[n - 1].resize;
+    return screen == nullptr || screen->w != newest.w || screen->h != newest.h;
+}
+
 bool EventPump::poll()
 {
     Fl::check();
@@ -25,6 +45,10 @@ bool EventPump::poll()
     // would reach the loop after its own release and leave a selection with no button held.
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) {
+        if (event.type == SDL_VIDEORESIZE && !resizeWaits()) {
+            takeNewerResizes(event);
+            continue;
+        }
         if (interrupts(event))
             return true;
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS);

@@ -12,9 +12,18 @@ public:
     // Events of the drawing window that stop a drawing.
     static bool interrupts(const SDL_Event& event);
 
+    // Takes every resize waiting in the queue off it; the newest lands in `newest`, which keeps
+    // what it held when none waits. Only the newest size counts: the window manager has moved on
+    // from the older ones, and a video mode set to one of them would move the window back.
+    static void takeNewerResizes(SDL_Event& newest);
+    // Whether the newest resize waiting in the queue asks for another size than the video
+    // surface has; false when none waits.
+    static bool resizeWaits();
+
     // One toolkit pass, so the control window stays painted, and a look at the drawing window's
     // queue. True when an interrupting event (key down, button down, quit, resize) is there; it
     // then waits at the head of the queue for the loop, and the events ahead of it are dropped.
+    // Resizes to the size the surface already has stop nothing and are dropped.
     bool poll() override;
 };
 

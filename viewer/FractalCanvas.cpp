@@ -102,12 +102,17 @@ void FractalCanvas::zoomOut()
     redraw();
 }
 
-void FractalCanvas::resize(int w, int h)
+bool FractalCanvas::resize(int w, int h)
 {
+    // The window manager repeats the size a window has, after every video mode set among
+    // others; a new surface would only show the same picture again.
+    if (surface && surface->w == w && surface->h == h)
+        return false;
     printf("SDL screen resized to %dx%d\n", w, h);
     if (listener)
         listener->canvasWidthChanged(w);
     setVideoMode(w, h);
     updateScale();
     redraw();
+    return true;
 }

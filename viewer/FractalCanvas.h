@@ -51,8 +51,9 @@ public:
     void zoomIn(int startx, int starty, int endx, int endy);
     // Shows 2.5 times the width about the same centre, at the window's ratio; then redraws.
     void zoomOut();
-    // A new window size: the surface is re-created, the view refitted and redrawn.
-    void resize(int w, int h);
+    // A new window size: the surface is re-created, the view refitted and redrawn. The size the
+    // surface already has changes nothing; false then.
+    bool resize(int w, int h);
 
 private:
     EventPump eventpump;
