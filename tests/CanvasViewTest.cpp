@@ -153,8 +153,10 @@ TEST_F(CanvasZoom, RightClickZoomsOutAboutTheCentre)
     EXPECT_NEAR(canvas.yscale, 68.571428571428571, 1e-7);
 }
 
-TEST_F(CanvasZoom, ResizeRefitsWithoutShrinking)
+TEST_F(CanvasZoom, ResizeWidensAndResizingBackRestores)
 {
+    ViewRect start = canvas.view;
+    double startx = canvas.xscale, starty = canvas.yscale;
     testing::internal::CaptureStdout();
     canvas.resize(400, 600);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "SDL screen resized to 400x600\n");
@@ -163,9 +165,93 @@ TEST_F(CanvasZoom, ResizeRefitsWithoutShrinking)
     expectView(canvas, -2.8333333333333333, -3.5, 1.8333333333333333, 3.5);
     EXPECT_NEAR(canvas.xscale, 85.714285714285714, 1e-7);
 
+    testing::internal::CaptureStdout();
     canvas.resize(800, 600);
-    // The fit never shrinks: back at 800 x 600 the view stays 7 units high about x = -0.5.
-    expectView(canvas, -5.1666666666666667, -3.5, 4.1666666666666667, 3.5);
+    testing::internal::GetCapturedStdout();
+    // Back at 800 x 600 the default view is on show again, to the bit.
+    EXPECT_EQ(canvas.view.x1, start.x1);
+    EXPECT_EQ(canvas.view.y1, start.y1);
+    EXPECT_EQ(canvas.view.x2, start.x2);
+    EXPECT_EQ(canvas.view.y2, start.y2);
+    EXPECT_EQ(canvas.xscale, startx);
+    EXPECT_EQ(canvas.yscale, starty);
+}
+
+namespace {
+struct Shown {
+    ViewRect view;
+    double xscale, yscale;
+};
+
+Shown shown(const CanvasView& v)
+{
+    return {v.view, v.xscale, v.yscale};
+}
+
+// The view and scales of a plain fit of the view on show to another window size, as a single
+// resize has always refitted it.
+Shown fittedTo(const CanvasView& v, int w, int h)
+{
+    SDL_Surface* s = makeSurface(w, h, 24);
+    CanvasView fit;
+    fit.surface = s;
+    fit.keepaspect = v.keepaspect;
+    fit.view = v.view;
+    fit.updateScale();
+    SDL_FreeSurface(s);
+    return shown(fit);
+}
+
+void expectSame(const Shown& a, const Shown& b)
+{
+    EXPECT_EQ(a.view.x1, b.view.x1);
+    EXPECT_EQ(a.view.y1, b.view.y1);
+    EXPECT_EQ(a.view.x2, b.view.x2);
+    EXPECT_EQ(a.view.y2, b.view.y2);
+    EXPECT_EQ(a.xscale, b.xscale);
+    EXPECT_EQ(a.yscale, b.yscale);
+}
+}
+
+// Whatever the user chose last, a single resize fits it as a resize always did, and a window
+// resized back to an earlier size shows exactly the view it showed then.
+TEST_F(CanvasZoom, ResizeRefitsTheRectangleLastChosen)
+{
+    struct Case {
+        const char* name;
+        void (*choose)(FractalCanvas&);
+    } cases[] = {
+        {"default view", [](FractalCanvas& c) { c.setPicture(c.mandelbrot); }},
+        {"feigenbaum's default view", [](FractalCanvas& c) { c.setPicture(c.feigenbaum); }},
+        {"square band", [](FractalCanvas& c) { c.zoomIn(100, 100, 300, 300); }},
+        {"flat band", [](FractalCanvas& c) { c.zoomIn(50, 200, 500, 230); }},
+        // Its fit, fitted once more to the same window, moves a corner by a rounding.
+        {"tall band", [](FractalCanvas& c) { c.zoomIn(0, 0, 5, 235); }},
+        {"zoom-out", [](FractalCanvas& c) { c.zoomOut(); }},
+    };
+    const int sizes[][2] = {{1000, 600}, {800, 800}, {1000, 600}, {800, 800}, {400, 600}};
+    testing::internal::CaptureStdout();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        canvas.resize(800, 600);
+        canvas.setPicture(canvas.mandelbrot);
+        // A resize before the choice: the choice, not the start, is what later resizes refit.
+        canvas.resize(900, 600);
+        c.choose(canvas);
+        Shown chosen = shown(canvas);
+        Shown single = fittedTo(canvas, 1000, 600);
+        std::vector<Shown> first;
+        for (const auto& size : sizes) {
+            canvas.resize(size[0], size[1]);
+            first.push_back(shown(canvas));
+        }
+        expectSame(first[0], single);
+        expectSame(first[2], first[0]);
+        expectSame(first[3], first[1]);
+        canvas.resize(900, 600);
+        expectSame(shown(canvas), chosen);
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 TEST_F(CanvasZoom, ResizeToAWiderWindow)

@@ -8,7 +8,8 @@ namespace {
 const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DOUBLEBUF;
 }
 
-FractalCanvas::FractalCanvas(Interrupter* interrupter) : picture(nullptr), listener(nullptr)
+FractalCanvas::FractalCanvas(Interrupter* interrupter)
+    : picture(nullptr), listener(nullptr), chosen()
 {
     this->interrupter = interrupter ? interrupter : &eventpump;
     setVideoMode(800, 600);
@@ -32,6 +33,7 @@ void FractalCanvas::setPicture(Picture& p)
     keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     setView(v.x1, v.y1, v.x2, v.y2);
+    choose();
     redraw();
 }
 
@@ -77,6 +79,7 @@ void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
         yscale = oldy;
         return;
     }
+    choose();
     redraw();
 }
 
@@ -99,6 +102,7 @@ void FractalCanvas::zoomOut()
         return;
     }
     updateScale();
+    choose();
     redraw();
 }
 
@@ -112,7 +116,29 @@ bool FractalCanvas::resize(int w, int h)
     if (listener)
         listener->canvasWidthChanged(w);
     setVideoMode(w, h);
-    updateScale();
+    refit();
     redraw();
     return true;
+}
+
+void FractalCanvas::choose()
+{
+    chosen.view = view;
+    chosen.xscale = xscale;
+    chosen.yscale = yscale;
+    chosen.w = surface ? surface->w : 0;
+    chosen.h = surface ? surface->h : 0;
+}
+
+void FractalCanvas::refit()
+{
+    view = chosen.view;
+    // Back at the size of the choice, the view and scales are those it had: a fit of a view
+    // that has the window's ratio already could still move a corner by a rounding.
+    if (surface && surface->w == chosen.w && surface->h == chosen.h) {
+        xscale = chosen.xscale;
+        yscale = chosen.yscale;
+    } else {
+        updateScale();
+    }
 }

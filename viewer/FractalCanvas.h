@@ -51,12 +51,26 @@ public:
     void zoomIn(int startx, int starty, int endx, int endy);
     // Shows 2.5 times the width about the same centre, at the window's ratio; then redraws.
     void zoomOut();
-    // A new window size: the surface is re-created, the view refitted and redrawn. The size the
-    // surface already has changes nothing; false then.
+    // A new window size: the surface is re-created, the rectangle last chosen refitted and
+    // redrawn. The size the surface already has changes nothing; false then.
     bool resize(int w, int h);
 
 private:
+    // The rectangle the user last chose (a picture's default view, a rubber band, a zoom-out),
+    // as it was fitted to the window then, with its scales and that window's size. A resize
+    // refits this one, not the view of the resize before, which every fit would widen again.
+    struct Chosen {
+        ViewRect view;
+        double xscale, yscale;
+        int w, h;
+    };
+    // Keeps the view on show as the one chosen.
+    void choose();
+    // The chosen rectangle fitted to the surface.
+    void refit();
+
     EventPump eventpump;
+    Chosen chosen;
 };
 
 #endif

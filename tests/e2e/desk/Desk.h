@@ -35,6 +35,18 @@ protected:
         ASSERT_TRUE(s.waitFocus(control, 5000));
     }
     std::string id(Window w) const { return std::to_string(w); }
+    // The canvas as the screen shows it.
+    std::vector<unsigned long> picture()
+    {
+        int w, h;
+        return s.pixels(canvas, w, h);
+    }
+    // Waits until the canvas shows a picture other than `old` and keeps it for 200 ms: the
+    // canvas changes on the screen only when a drawing ends. Returns it; empty on time-out.
+    std::vector<unsigned long> waitNewPicture(const std::vector<unsigned long>& old,
+                                              int timeoutms = 10000);
+    // Waits until the canvas shows exactly `expected`; the number of other pixels on time-out.
+    long waitPicture(const std::vector<unsigned long>& expected, int timeoutms = 10000);
 };
 
 #endif

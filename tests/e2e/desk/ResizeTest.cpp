@@ -74,3 +74,35 @@ TEST_F(Desk, ResizeStormsEndAtTheirLastSize)
     EXPECT_EQ(s.waitExit(10000), 0);
 }
 
+
+// Through wider, taller and back: the picture on show at the start comes back to the pixel, for
+// the start-up view and for a rubber band.
+TEST_F(Desk, ResizeThereAndBackShowsTheEarlierPicture)
+{
+    const std::vector<Size> trip = {{1000, 600}, {800, 800}, {1000, 600}, {800, 800}, {800, 600}};
+    std::vector<unsigned long> start = picture();
+    ASSERT_EQ(start.size(), 800u * 600u);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "start-up view" : "rubber band");
+        std::vector<unsigned long> before = start;
+        if (round == 1) {
+            long from = (long)s.out().size();
+            std::string move = "mousemove --sync --window " + id(canvas);
+            ASSERT_TRUE(s.xdotool(move + " 130 170 mousedown 1 " + move + " 200 220 " + move +
+                                  " 290 250 mouseup 1"));
+            ASSERT_GT(s.waitOut("Mouse button released at (290,250)\n", 10000, from), 0);
+            before = waitNewPicture(start);
+            ASSERT_EQ(before.size(), 800u * 600u);
+        }
+        for (Size size : trip) {
+            long from = (long)s.out().size();
+            ASSERT_TRUE(s.xdotool("windowsize " + id(canvas) + " " + std::to_string(size.first) +
+                                  " " + std::to_string(size.second)));
+            ASSERT_GT(s.waitOut("SDL screen resized to " + text(size) + "\n", 10000, from), 0)
+                << s.out().substr(from);
+        }
+        EXPECT_EQ(waitPicture(before), 0) << "pixels unlike those before the trip";
+    }
+    s.requestClose(control);
+    EXPECT_EQ(s.waitExit(10000), 0);
+}
