@@ -456,6 +456,25 @@ protected:
     }
 };
 
+// Escape, which the toolkit turns into a close of the window, leaves it open; the process only
+// ends with the status the test gives it.
+TEST_F(FractalUiFocus, EscapeLeavesTheWindowOpen)
+{
+    EXPECT_EXIT(
+        {
+            ASSERT_TRUE(ui.ainput->input.take_focus());
+            static char escape[] = "\033";
+            Fl::e_keysym = FL_Escape;
+            Fl::e_text = escape;
+            Fl::e_length = 1;
+            Fl::e_state = 0;
+            Fl::handle(FL_KEYBOARD, ui.controlwindow);
+            fprintf(stderr, ui.controlwindow->shown() ? "still shown" : "hidden");
+            exit(7);
+        },
+        testing::ExitedWithCode(7), "still shown");
+}
+
 TEST_F(FractalUiFocus, CursorSurvivesARedraw)
 {
     ui.tabs->value(ui.tabs->child(2));

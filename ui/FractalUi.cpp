@@ -194,6 +194,10 @@ void FractalUi::syncControls()
 
 void FractalUi::cb_controlwindow(Fl_Window* o, void*)
 {
+    // The toolkit closes a window on Escape, and closing this one ends the program, with the
+    // view on show lost; only a close request (the window manager's, Alt+F4) ends it.
+    if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape)
+        return;
     // SDL_Quit runs from the exit handlers; the drawing window closes with it.
     o->hide();
     exit(0);

@@ -3,8 +3,17 @@
 
 #include <gtest/gtest.h>
 
-TEST_F(Desk, AltF4OnTheControlWindowEndsWithStatusZero)
+TEST_F(Desk, EscapeKeepsTheControlWindowAndAltF4EndsWithStatusZero)
 {
+    clickControl(spots::emptyspot);
+    ASSERT_TRUE(s.xdotool("key Escape"));
+    // A tab chosen after the Escape is served by the same program, whose windows stay.
+    clickControl(spots::miratab);
+    EXPECT_GT(s.waitOut("a = 0.7000; b = 0.99800\n", 10000), 0);
+    EXPECT_TRUE(s.running());
+    EXPECT_EQ(s.findWindow("Fractal Control", 1000), control);
+    EXPECT_EQ(s.findWindow("Fractal Canvas", 1000), canvas);
+
     clickControl(spots::emptyspot);
     ASSERT_TRUE(s.xdotool("key alt+F4"));
     EXPECT_EQ(s.waitExit(10000), 0);
