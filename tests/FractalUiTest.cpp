@@ -217,22 +217,27 @@ TEST_F(FractalUiTest, TabNumberPicksThePicture)
     struct Case {
         bool inner;
         int page;
+        int innershown;     // the inner page on show, 2 as at the start
         int before, after;  // index into pictures()
         const char* out;
     };
     const Case cases[] = {
-        {false, 0, 1, 0, ""},
-        {false, 1, 0, 1, ""},
-        {false, 2, 0, 2, "a = 0.7000; b = 0.99800\n"},
-        {false, 3, 1, 1, "Unknown tab number: 4\n"},
-        {false, 3, 5, 5, "Unknown tab number: 4\n"},
-        {true, 0, 0, 3, ""},
-        {true, 1, 0, 4, ""},
-        {true, 2, 0, 5, ""},
+        {false, 0, 2, 1, 0, ""},
+        {false, 1, 2, 0, 1, ""},
+        {false, 2, 2, 0, 2, "a = 0.7000; b = 0.99800\n"},
+        // "Simpler Fractals" makes the picture of its inner page on show current.
+        {false, 3, 2, 1, 5, ""},
+        {false, 3, 0, 5, 3, ""},
+        {false, 3, 1, 0, 4, ""},
+        {true, 0, 2, 0, 3, ""},
+        {true, 1, 0, 0, 4, ""},
+        {true, 2, 1, 0, 5, ""},
     };
     for (const Case& c : cases) {
         Fl_Tabs* bar = c.inner ? ui.subtabs : ui.tabs;
-        SCOPED_TRACE(bar->child(c.page)->label());
+        SCOPED_TRACE(std::string(bar->child(c.page)->label()) + " with " +
+                     ui.subtabs->child(c.innershown)->label());
+        ui.subtabs->value(ui.subtabs->child(c.innershown));
         ui.canvas.setPicture(*pictures(c.before));
         ui.canvas.zoomIn(10, 10, 50, 40);
         mark();
@@ -248,6 +253,39 @@ TEST_F(FractalUiTest, TabNumberPicksThePicture)
         EXPECT_GE(ui.canvas.view.x2, d.x2);
         EXPECT_DOUBLE_EQ(ui.canvas.view.y1, d.y1);
         EXPECT_DOUBLE_EQ(ui.canvas.view.y2, d.y2);
+    }
+}
+
+// A page whose number stands for no picture is reported; the current picture comes back at its
+// default view.
+TEST_F(FractalUiTest, UnknownTabNumberKeepsThePicture)
+{
+    struct Case {
+        Fl_Tabs* bar;
+        int page;
+        long argument;
+        const char* out;
+    } cases[] = {
+        {ui.tabs, 1, 9, "Unknown tab number: 9\n"},
+        {ui.tabs, 1, 6, "Unknown tab number: 6\n"},
+        {ui.subtabs, 0, 1, "Unknown tab number: 1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.out);
+        Fl_Widget* page = c.bar->child(c.page);
+        long argument = page->argument();
+        page->argument(c.argument);
+        ui.canvas.setPicture(ui.canvas.hfractal);
+        ui.canvas.zoomIn(10, 10, 50, 40);
+        mark();
+        c.bar->value(page);
+        testing::internal::CaptureStdout();
+        c.bar->do_callback();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+        EXPECT_EQ(ui.canvas.picture, &ui.canvas.hfractal);
+        EXPECT_TRUE(redrawn());
+        EXPECT_DOUBLE_EQ(ui.canvas.view.y2, ui.canvas.hfractal.defaultView().y2);
+        page->argument(argument);
     }
 }
 

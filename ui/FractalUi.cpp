@@ -369,6 +369,9 @@ Picture& FractalUi::tabPicture(Fl_Tabs* o, void* v)
         return canvas.feigenbaum;
     case 3:
         return canvas.mira;
+    case 4:
+        // The page of the simpler fractals shows one of its own pages, whose picture it stands for.
+        return tabPicture(subtabs, subtabs->user_data());
     case 14:
         return canvas.hfractal;
     case 15:

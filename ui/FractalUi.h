@@ -82,7 +82,8 @@ public:
     void canvasWidthChanged(int w) override;
 
 private:
-    // The picture a tab page stands for; the current one for a page without its own.
+    // The picture a tab page stands for, for "Simpler Fractals" that of its inner page on show;
+    // the current one for an unknown page.
     Picture& tabPicture(Fl_Tabs* o, void* v);
     // A whole number clamped to the input's range into an int member; the input shows it back.
     static void storeWhole(Fl_Value_Input* o, int& member);

@@ -149,22 +149,25 @@ TEST_F(ControlWindow, EachTabShowsItsPicture)
     click(feigenbaumtab);
     ASSERT_TRUE(waitCanvas(showsFeigenbaum)) << "Feigenbaum";
 
-    // The outer page of the simpler fractals has no picture of its own: Feigenbaum stays.
-    long from = (long)s.out().size();
+    // The outer page of the simpler fractals shows the picture of its inner page on show: the
+    // Sierpinski triangle at first, later the inner page chosen last.
     click(simplertab);
-    ASSERT_GT(s.waitOut("Unknown tab number: 4\n", 5000, from), 0);
-    usleep(300000);
-    ASSERT_TRUE(waitCanvas(showsFeigenbaum)) << "after Simpler Fractals";
+    ASSERT_TRUE(waitCanvas(showsSierpinski)) << "Simpler Fractals at first";
 
     click(hfractaltab);
     ASSERT_TRUE(waitCanvas(showsHFractal)) << "H-Fractal";
     click(pythagorastab);
     ASSERT_TRUE(waitCanvas(showsPythagorasTree)) << "Pythagoras-Tree";
+    click(mandelbrottab);
+    ASSERT_TRUE(waitCanvas(showsMandelbrot)) << "Mandelbrot";
+    click(simplertab);
+    ASSERT_TRUE(waitCanvas(showsPythagorasTree)) << "Simpler Fractals again";
     click(sierpinskitab);
     ASSERT_TRUE(waitCanvas(showsSierpinski)) << "Sierpinski-Triangle";
 
     click(mandelbrottab);
     ASSERT_TRUE(waitCanvas(showsMandelbrot)) << "back to Mandelbrot";
+    EXPECT_EQ(s.out().find("Unknown tab number"), std::string::npos) << s.out();
 
     s.requestClose(control);
     EXPECT_EQ(s.waitExit(10000), 0);
@@ -172,13 +175,9 @@ TEST_F(ControlWindow, EachTabShowsItsPicture)
 
 TEST_F(ControlWindow, EditedOrderRedrawsAndClosingEndsWithStatusZero)
 {
-    // The outer page redraws the Mandelbrot set, and a click during a drawing meets an inactive
-    // control window and is lost: a user clicks again.
-    long from = (long)s.out().size();
-    click(simplertab);
-    ASSERT_GT(s.waitOut("Unknown tab number: 4\n", 5000, from), 0);
-    ASSERT_TRUE(clickUntil(hfractaltab, showsHFractal));
-    ASSERT_TRUE(clickUntil(sierpinskitab, showsSierpinski));
+    // A click during a drawing meets an inactive control window and is lost: a user clicks
+    // again.
+    ASSERT_TRUE(clickUntil(simplertab, showsSierpinski));
 
     // Order 0: one white triangle with one hole, 3/4 of the outer triangle's pixels.
     click(orderfield);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <random>
 
 extern char** environ;
@@ -510,6 +511,25 @@ bool showsMandelbrot(Session& s, Window canvas, std::string& why)
     return true;
 }
 
+
+// White pixels on the canvas: the Sierpinski triangle of the start, order 5 at 800 x 600, has
+// about 27,700; the Mandelbrot set has next to none.
+long white(Session& s, Window canvas)
+{
+    int w = 0, h = 0;
+    std::vector<unsigned long> p = s.pixels(canvas, w, h);
+    return (long)std::count(p.begin(), p.end(), 0xFFFFFFul);
+}
+
+// Waits until the check holds; false on time-out.
+bool waitUntil(const std::function<bool()>& holds, int timeoutms)
+{
+    for (long end = nowMs() + timeoutms; !holds(); usleep(100000))
+        if (nowMs() > end)
+            return false;
+    return true;
+}
+
 }
 
 TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
@@ -529,11 +549,11 @@ TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
 
     Storm storm(s, canvas, control, seed);
     storm.locate();
-    // The storm relies on where the tabs are: "Simpler Fractals" must answer at its place.
-    long from = (long)s.out().size();
+    // The storm relies on where the tabs are: "Simpler Fractals" must answer at its place, with
+    // the Sierpinski triangle of its inner page on show.
     storm.selectPicture(simplerpage, -1);
     ASSERT_TRUE(storm.send());
-    ASSERT_GT(s.waitOut("Unknown tab number: 4\n", 20000, from), 0)
+    ASSERT_TRUE(waitUntil([&] { return white(s, canvas) > 20000; }, 20000))
         << "the tab \"Simpler Fractals\" is not where the storm clicks";
     storm.selectPicture(mandelbrotpage, -1);
     ASSERT_TRUE(storm.send());
@@ -593,11 +613,13 @@ TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
         storm.selectPicture(mandelbrotpage, -1);
         storm.send();
         settle();
-        long mark = (long)s.out().size();
+        // Whichever inner page the storm left on show, its picture replaces the Mandelbrot set.
+        int w, h;
+        std::vector<unsigned long> before = s.pixels(canvas, w, h);
         storm.selectPicture(simplerpage, -1);
         storm.send();
         settle();
-        if (s.waitOut("Unknown tab number: 4\n", 5000, mark) < 0) {
+        if (!waitUntil([&] { return s.pixels(canvas, w, h) != before; }, 5000)) {
             why = "the control window does not answer";
             continue;
         }
