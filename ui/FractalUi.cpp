@@ -169,6 +169,8 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
 
     syncControls();
     controlwindow->end();
+    // Smaller than laid out, the widgets would overlap; a window manager keeps to this.
+    controlwindow->size_range(controlwindow->w(), controlwindow->h());
 }
 
 void FractalUi::syncControls()
