@@ -473,6 +473,18 @@ TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
     }
 }
 
+// One key as the X event loop hands it to the toolkit.
+void pressKey(Fl_Window* window, char c)
+{
+    static char text[2];
+    text[0] = c;
+    Fl::e_keysym = (unsigned char)c;
+    Fl::e_text = text;
+    Fl::e_length = 1;
+    Fl::e_state = 0;
+    Fl::handle(FL_KEYBOARD, window);
+}
+
 class FractalUiFocus : public FractalUiTest {
 protected:
     void SetUp() override
@@ -481,17 +493,7 @@ protected:
             GTEST_SKIP() << "needs an X display";
         show();
     }
-    // One key as the X event loop hands it to the toolkit.
-    void press(char c)
-    {
-        static char text[2];
-        text[0] = c;
-        Fl::e_keysym = (unsigned char)c;
-        Fl::e_text = text;
-        Fl::e_length = 1;
-        Fl::e_state = 0;
-        Fl::handle(FL_KEYBOARD, ui.controlwindow);
-    }
+    void press(char c) { pressKey(ui.controlwindow, c); }
 };
 
 // Escape, which the toolkit turns into a close of the window, leaves it open; the process only
@@ -566,6 +568,77 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
 }
 
 }  // namespace
+
+namespace {
+// Keys that a person types while a drawing runs, sent at its first poll.
+const char* typedduring = nullptr;
+bool typingPump()
+{
+    const char* keys = typedduring;
+    typedduring = nullptr;
+    for (const char* k = keys; k && *k; ++k)
+        pressKey(observed->controlwindow, *k);
+    return false;
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> found;
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        found.push_back(text.substr(at, end - at));
+    return found;
+}
+}
+
+// Keys typed while the drawing of the key before runs reach the field afterwards, each in its
+// turn: when the toolkit's next pass begins, or before a later key.
+TEST_F(FractalUiFocus, KeysTypedDuringADrawingArriveInTheirOrder)
+{
+    struct Case {
+        Fl_Value_Input* input;
+        char first;          // its drawing sees the next keys typed
+        const char* during;
+        char after;          // typed once the drawing is over; 0: the next pass of the toolkit
+        const char* text;
+        std::vector<std::string> drawings;  // the summary lines of the drawings, in order
+    };
+    const std::string b = "; b = 0.99800";
+    const Case cases[] = {
+        {ui.ainput, '0', ".75", 0, "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
+        {ui.ainput, '0', ".7", '5', "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
+        {ui.iterationsinput, '2', "000", 0, "2000", std::vector<std::string>(4, "a = 0.7000" + b)},
+    };
+    observed = &ui;
+    ui.tabs->value(ui.tabs->child(2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input->label()) + " " + c.first + c.during + c.after);
+        ui.canvas.mira.resetParameters();
+        c.input->value(c.input == ui.ainput ? 0.7 : 1000000);
+        testing::internal::CaptureStdout();
+        ui.canvas.setPicture(ui.canvas.mira);
+        testing::internal::GetCapturedStdout();
+        Fl_Input& field = c.input->input;
+        ASSERT_TRUE(field.take_focus());
+        field.position(0, field.size());
+
+        testinterrupter.pump = typingPump;
+        typedduring = c.during;
+        testing::internal::CaptureStdout();
+        press(c.first);
+        EXPECT_EQ(typedduring, nullptr) << "the keys were typed during the drawing";
+        if (c.after)
+            press(c.after);
+        else
+            Fl::check();
+        std::string out = testing::internal::GetCapturedStdout();
+        testinterrupter.pump = realPump;
+        EXPECT_STREQ(field.value(), c.text);
+        EXPECT_EQ(c.input->value(), atof(c.text));
+        EXPECT_EQ(lines(out), c.drawings);
+        EXPECT_EQ(Fl::focus(), &field);
+    }
+    EXPECT_EQ(ui.canvas.mira.iterations, 2000);
+}
 
 namespace {
 // A click on the "Feigenbaum" tab while the Mandelbrot set draws: the window is inactive, so

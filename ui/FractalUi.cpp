@@ -23,19 +23,38 @@ const int widestexport = 16383;
 
 const double largestint = 2147483647.0;
 
+// The FractalUi whose control window this is; null for any other window.
+FractalUi* controlOf(Fl_Window* window)
+{
+    if (window && window->callback() == (Fl_Callback*)FractalUi::cb_controlwindow)
+        return (FractalUi*)window->user_data();
+    return nullptr;
+}
+
 // The toolkit still hands clicks and keys to the widgets of a deactivated window. While a
 // picture draws, the callbacks they would start could switch the picture, change the view or
 // remake the surface under the drawing, so an inactive window takes no input at all; closing
-// it still ends the program.
+// it still ends the program. Keys for the control window are held instead, and handed over
+// in their order once it takes input again: a person types on without looking.
 int dispatchEvent(int event, Fl_Window* window)
 {
+    FractalUi* ui = controlOf(window);
     switch (event) {
+    case FL_KEYDOWN:
+    case FL_KEYUP:
+        // Behind keys still held, a key waits its turn too.
+        if (ui && (!window->active() || !ui->heldkeys.empty())) {
+            ui->heldkeys.hold(event);
+            ui->heldkeys.handOver(window);
+            return 1;
+        }
+        if (window && !window->active())
+            return 0;
+        break;
     case FL_PUSH:
     case FL_RELEASE:
     case FL_DRAG:
     case FL_MOUSEWHEEL:
-    case FL_KEYDOWN:
-    case FL_KEYUP:
     case FL_SHORTCUT:
     case FL_PASTE:
     case FL_DND_ENTER:
@@ -43,11 +62,21 @@ int dispatchEvent(int event, Fl_Window* window)
     case FL_DND_RELEASE:
         if (window && !window->active())
             return 0;
+        // The keys typed before come first.
+        if (ui)
+            ui->heldkeys.handOver(window);
         break;
     default:
         break;
     }
     return Fl::handle_(event, window);
+}
+
+// Between two passes of the toolkit, when nothing newer is there to hand the keys over first.
+void handOverHeldKeys(void* v)
+{
+    FractalUi* ui = (FractalUi*)v;
+    ui->heldkeys.handOver(ui->controlwindow);
 }
 }
 
@@ -171,6 +200,12 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs)
     controlwindow->end();
     // Smaller than laid out, the widgets would overlap; a window manager keeps to this.
     controlwindow->size_range(controlwindow->w(), controlwindow->h());
+    Fl::add_check(handOverHeldKeys, this);
+}
+
+FractalUi::~FractalUi()
+{
+    Fl::remove_check(handOverHeldKeys, this);
 }
 
 void FractalUi::syncControls()

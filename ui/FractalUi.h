@@ -4,6 +4,7 @@
 
 #include "viewer/FractalCanvas.h"
 #include "ui/ExportDialogs.h"
+#include "ui/HeldKeys.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -34,10 +35,13 @@ public:
     Fl_Value_Input* sierpinskiinput;
     Fl_Button* savebutton;
     Fl_Value_Input* widthinput;
+    // Keys typed into the control window while it is inactive, handed over afterwards.
+    HeldKeys heldkeys;
 
     // The canvas asks the given interrupter, or by default its own event pump, whether to stop;
     // the export talks to the person through the given dialogs, or by default the toolkit's.
     explicit FractalUi(Interrupter* interrupter = nullptr, ExportDialogs* dialogs = nullptr);
+    ~FractalUi() override;
     void syncControls();
 
     // The widget callbacks: each static half finds the FractalUi through the user data it was
