@@ -5,6 +5,9 @@
 #include "ui/FractalUi.h"
 
 #include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Input.H>
+#include <FL/Fl_Return_Button.H>
+#include <FL/filename.H>
 #include <FL/fl_ask.H>
 #include <cerrno>
 #include <cmath>
@@ -115,6 +118,50 @@ bool finishFile(int fd)
     return (fsync(fd) == 0 || errno == EINVAL) && fchmod(fd, newFileMode()) == 0;
 }
 
+// The chooser's own handling of its name field completes names, switches its list to every
+// folder the text passes through and rewrites the text meanwhile: a path typed key by key came
+// out as a jumble. The field keeps what is typed or pasted; Enter takes it as the name, or opens
+// it when it names a folder, and a click on the folder bar above the field opens that folder.
+struct NameField {
+    Fl_File_Chooser* chooser;
+    Fl_Widget* ok;
+
+    static void changed(Fl_Widget* w, void* v)
+    {
+        NameField& f = *(NameField*)v;
+        const char* name = ((Fl_Input*)w)->value();
+        bool folder = name[0] && fl_filename_isdir(name);
+        bool enter = Fl::event() == FL_KEYBOARD &&
+                     (Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter);
+        if (folder && (enter || Fl::event() == FL_RELEASE)) {
+            f.chooser->directory(name);
+            return;
+        }
+        if (enter && name[0]) {
+            f.chooser->hide();
+            return;
+        }
+        if (name[0] && !folder)
+            f.ok->activate();
+        else
+            f.ok->deactivate();
+    }
+};
+
+// The chooser's name field and its OK button, found in its window.
+void findNameField(Fl_Group* g, Fl_Input*& field, Fl_Widget*& ok)
+{
+    for (int i = 0; i < g->children(); ++i) {
+        Fl_Widget* w = g->child(i);
+        if (!field)
+            field = dynamic_cast<Fl_File_Input*>(w);
+        if (!ok && dynamic_cast<Fl_Return_Button*>(w))
+            ok = w;
+        if (Fl_Group* inner = w->as_group())
+            findNameField(inner, field, ok);
+    }
+}
+
 }  // namespace
 
 double PngExport::exportHeight(const FractalCanvas& canvas, double width)
@@ -211,6 +258,13 @@ bool ToolkitDialogs::chooseFile(std::string& filename)
 {
     Fl_File_Chooser chooser(nullptr, "PNG Files (*.png)", Fl_File_Chooser::CREATE,
                             "Select PNG Filename");
+    NameField typed = {&chooser, nullptr};
+    Fl_Input* field = nullptr;
+    findNameField(chooser.newButton->window(), field, typed.ok);
+    if (field && typed.ok) {
+        field->callback(NameField::changed, &typed);
+        field->when(FL_WHEN_CHANGED | FL_WHEN_ENTER_KEY_ALWAYS);
+    }
     chooser.show();
     // The chooser is modal: the control window takes no input meanwhile.
     while (chooser.shown())

@@ -47,6 +47,13 @@ protected:
                                               int timeoutms = 10000);
     // Waits until the canvas shows exactly `expected`; the number of other pixels on time-out.
     long waitPicture(const std::vector<unsigned long>& expected, int timeoutms = 10000);
+    // Presses "Save PNG" and waits for the file chooser to take the keys; 0 on time-out.
+    Window openChooser();
 };
+
+// The pixels of an RGBA PNG file as 0xRRGGBBAA, row by row; empty when it cannot be read.
+std::vector<unsigned long> readPng(const std::string& path, unsigned& width, unsigned& height);
+// Waits until a file of that name exists; false on time-out.
+bool waitFile(const std::string& path, int timeoutms);
 
 #endif

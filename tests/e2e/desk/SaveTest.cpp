@@ -1,0 +1,70 @@
+// "Save PNG" on a desktop: a name typed key by key into the file chooser is the name saved.
+#include "Desk.h"
+#include "../../TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Pixels that differ between the file (0xRRGGBBAA, opaque) and the screen (0xRRGGBB).
+long differing(const std::vector<unsigned long>& file, const std::vector<unsigned long>& screen)
+{
+    if (file.size() != screen.size())
+        return (long)std::max(file.size(), screen.size());
+    long n = 0;
+    for (size_t i = 0; i < file.size(); ++i)
+        n += file[i] != (screen[i] << 8 | 0xFF);
+    return n;
+}
+
+}  // namespace
+
+// Ctrl+A takes the folder the chooser put there; the path typed over it, at a person's pace,
+// absolute or relative to the viewer's folder, is saved as typed.
+TEST_F(Desk, PathTypedKeyByKeyIsTheNameSaved)
+{
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The viewer works in the test's folder: a relative name lands in a folder made there.
+    char made[] = "desk-save-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    struct Remove {
+        std::string path;
+        ~Remove() { std::filesystem::remove_all(path); }
+    } remove{made};
+    struct Case {
+        std::string typed, path, folder;
+    } cases[] = {
+        {folder.path + "/out.png", folder.path + "/out.png", folder.path},
+        {std::string(made) + "/relative.png", std::string(made) + "/relative.png", made},
+    };
+    std::vector<unsigned long> screen = picture();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_NE(openChooser(), 0u);
+        ASSERT_TRUE(s.xdotool("key ctrl+a"));
+        ASSERT_TRUE(s.xdotool("type --delay 60 '" + c.typed + "'"));
+        ASSERT_TRUE(s.xdotool("key Return"));
+        ASSERT_TRUE(waitFile(c.path, 10000)) << s.err();
+        usleep(200000);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(c.folder))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{std::filesystem::path(c.path).filename()});
+        unsigned w = 0, h = 0;
+        std::vector<unsigned long> file = readPng(c.path, w, h);
+        EXPECT_EQ(w, 800u);
+        EXPECT_EQ(h, 600u);
+        EXPECT_EQ(differing(file, screen), 0) << "pixels unlike the canvas on show";
+    }
+    EXPECT_EQ(s.err().find("partial"), std::string::npos) << s.err();
+    s.requestClose(control);
+    EXPECT_EQ(s.waitExit(10000), 0);
+}
