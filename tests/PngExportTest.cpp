@@ -131,7 +131,10 @@ void expectUnchanged(const ModelState& before, const FractalCanvas& c)
 struct Canvas {
     FractalCanvas* canvas;
     Captured out;  // the report lines of the last render
-    Canvas() { capture([this] { canvas = new FractalCanvas; }); }
+    explicit Canvas(Interrupter* interrupter = nullptr)
+    {
+        capture([&] { canvas = new FractalCanvas(interrupter); });
+    }
     ~Canvas() { delete canvas; }
     PngExport::Result render(double width, const std::string& path, std::string* message = 0)
     {
@@ -367,16 +370,30 @@ TEST(PngExportRender, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     expectUnchanged(before, *c.canvas);
 }
 
+namespace {
+// Events that arrive at the first poll of a drawing, before the real pump looks at the queue.
+std::vector<int> arriving;
+bool arrivingPump()
+{
+    for (int type : arriving) {
+        SDL_Event e = {};
+        e.type = (Uint8)type;
+        e.key.keysym.sym = SDLK_a;
+        SDL_PushEvent(&e);
+    }
+    arriving.clear();
+    return realPump();
+}
+}
+
 // A drawing cut short by a key press still ends in a file, with a line that says so; the key
 // stays queued for the main loop.
 TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
 {
-    Canvas c;
+    PumpSwap swap(arrivingPump, Interrupter::defaultinterval);
+    Canvas c(&testinterrupter);
     drainEvents();
-    SDL_Event key = {};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_a;
-    ASSERT_EQ(SDL_PushEvent(&key), 0);
+    arriving = {SDL_KEYDOWN};
     Folder folder;
     std::string path = folder.file("partial.png");
     EXPECT_EQ(c.render(800, path), PngExport::Result::written);
@@ -395,6 +412,42 @@ TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
     // A drawing that runs to its end says nothing of the kind.
     EXPECT_EQ(c.render(800, path), PngExport::Result::written);
     EXPECT_FALSE(has(c.out.err, "partial")) << c.out.err;
+}
+
+// Input that waited in the canvas queue before the export (a click while the file chooser was
+// open) waits for the event loop; only what arrives during the drawing cuts it short, and it
+// comes behind what waited.
+TEST(PngExportRender, OnlyInputArrivingDuringTheDrawingCutsItShort)
+{
+    struct Case {
+        std::vector<int> waiting, during;
+        bool partial;
+    } cases[] = {
+        {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_KEYDOWN}, {}, false},
+        {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEMOTION}, {SDL_KEYDOWN}, true},
+    };
+    PumpSwap swap(arrivingPump, Interrupter::defaultinterval);
+    Canvas c(&testinterrupter);
+    Folder folder;
+    std::string path = folder.file("export.png");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.partial ? "key during the drawing" : "input before it only");
+        drainEvents();
+        for (int type : k.waiting) {
+            SDL_Event e = {};
+            e.type = (Uint8)type;
+            ASSERT_EQ(SDL_PushEvent(&e), 0);
+        }
+        arriving = k.during;
+        EXPECT_EQ(c.render(800, path), PngExport::Result::written);
+        EXPECT_EQ(has(c.out.err, "partial"), k.partial) << c.out.err;
+        Png png(path);
+        ASSERT_TRUE(png.ok);
+        EXPECT_EQ(png.rgba(799, 599) != 0, !k.partial) << "the last pixel";
+        std::vector<int> queued = k.waiting;
+        queued.insert(queued.end(), k.during.begin(), k.during.end());
+        EXPECT_EQ(drainEvents(), queued);
+    }
 }
 
 TEST(PngExportRender, NameIsUsedUnchangedAndReplacedWhole)

@@ -3,6 +3,7 @@
 #include "ui/PngExport.h"
 
 #include "ui/FractalUi.h"
+#include "viewer/EventPump.h"
 
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
@@ -84,7 +85,12 @@ PngExport::Result drawAndWrite(FractalCanvas& canvas, int w, int h, const char* 
         // it as this start put it.
         view.interrupter = canvas.interrupter;
         view.startDrawing();
-        canvas.picture->draw(view);
+        {
+            // A click on the canvas while the chooser was open waits for the event loop; only
+            // input that comes once the drawing runs may cut it short.
+            QueueSetAside earlier;
+            canvas.picture->draw(view);
+        }
         interrupted = view.interrupter && view.interrupter->interrupted();
         view.unlock();
 

@@ -55,3 +55,30 @@ bool EventPump::poll()
     }
     return false;
 }
+
+namespace {
+std::vector<SDL_Event> takeAll()
+{
+    std::vector<SDL_Event> events;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS) > 0)
+        events.push_back(event);
+    return events;
+}
+}
+
+QueueSetAside::QueueSetAside()
+{
+    SDL_PumpEvents();
+    waiting = takeAll();
+}
+
+QueueSetAside::~QueueSetAside()
+{
+    std::vector<SDL_Event> later = takeAll();
+    // Past the queue's 128 events the latest are lost, as SDL loses them on a full queue.
+    for (SDL_Event& e : waiting)
+        SDL_PushEvent(&e);
+    for (SDL_Event& e : later)
+        SDL_PushEvent(&e);
+}

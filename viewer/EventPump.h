@@ -6,6 +6,7 @@
 #include "canvas/Interrupter.h"
 
 #include <SDL/SDL.h>
+#include <vector>
 
 class EventPump : public Interrupter {
 public:
@@ -25,6 +26,20 @@ public:
     // then waits at the head of the queue for the loop, and the events ahead of it are dropped.
     // Resizes to the size the surface already has stop nothing and are dropped.
     bool poll() override;
+};
+
+// Sets the events waiting in the drawing window's queue aside for its lifetime, so that only
+// input arriving after its start can stop a drawing; at its end they are back at the head of
+// the queue, in their order, ahead of whatever came meanwhile.
+class QueueSetAside {
+public:
+    QueueSetAside();
+    ~QueueSetAside();
+    QueueSetAside(const QueueSetAside&) = delete;
+    QueueSetAside& operator=(const QueueSetAside&) = delete;
+
+private:
+    std::vector<SDL_Event> waiting;
 };
 
 #endif

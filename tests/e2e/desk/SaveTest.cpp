@@ -12,6 +12,9 @@
 
 namespace {
 
+// Inside the chooser's name field, in the chooser's window.
+const Spot nameinchooser = {300, 322};
+
 // Pixels that differ between the file (0xRRGGBBAA, opaque) and the screen (0xRRGGBB).
 long differing(const std::vector<unsigned long>& file, const std::vector<unsigned long>& screen)
 {
@@ -65,6 +68,37 @@ TEST_F(Desk, PathTypedKeyByKeyIsTheNameSaved)
         EXPECT_EQ(differing(file, screen), 0) << "pixels unlike the canvas on show";
     }
     EXPECT_EQ(s.err().find("partial"), std::string::npos) << s.err();
+    s.requestClose(control);
+    EXPECT_EQ(s.waitExit(10000), 0);
+}
+
+// A click on the canvas while the chooser is open waits for the event loop: the export draws
+// the whole picture, and the click is served after it.
+TEST_F(Desk, CanvasClickWhileTheChooserIsOpenLeavesTheExportWhole)
+{
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    std::string path = folder.path + "/whole.png";
+    std::vector<unsigned long> screen = picture();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    Window chooser = openChooser();
+    ASSERT_NE(chooser, 0u);
+    long from = (long)s.out().size();
+    ASSERT_TRUE(s.click(canvas, 400, 300));
+    // The manager gave the canvas the focus; a click into the name field takes it back.
+    ASSERT_TRUE(s.click(chooser, nameinchooser.x, nameinchooser.y));
+    ASSERT_TRUE(s.waitFocus(chooser, 5000));
+    ASSERT_TRUE(s.xdotool("key ctrl+a"));
+    ASSERT_TRUE(s.xdotool("type --delay 20 '" + path + "'"));
+    ASSERT_TRUE(s.xdotool("key Return"));
+    ASSERT_TRUE(waitFile(path, 10000)) << s.err();
+    EXPECT_GT(s.waitOut("Mouse button released at (400,300)\n", 10000, from), 0) << s.out();
+    EXPECT_EQ(s.err().find("partial"), std::string::npos) << s.err();
+    unsigned w = 0, h = 0;
+    std::vector<unsigned long> file = readPng(path, w, h);
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 600u);
+    EXPECT_EQ(differing(file, screen), 0) << "pixels unlike the canvas on show";
     s.requestClose(control);
     EXPECT_EQ(s.waitExit(10000), 0);
 }
