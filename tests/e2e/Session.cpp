@@ -22,6 +22,13 @@ long nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Windows of other tests come and go on the shared server: a request about one that has just
+// gone fails, and Xlib's default handler would end the test process for it.
+int ignoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 Window findNamed(Display* d, Window w, const char* name)
 {
     char* wmname = 0;
@@ -76,6 +83,7 @@ Session::Session(const std::vector<std::string>& args, const char* program,
     close(errpipe[1]);
     readers[0] = std::thread(&Session::reader, this, outpipe[0], 0);
     readers[1] = std::thread(&Session::reader, this, errpipe[0], 1);
+    XSetErrorHandler(ignoreXError);
     display = XOpenDisplay(0);
 }
 
