@@ -16,12 +16,31 @@ bool EventPump::interrupts(const SDL_Event& event)
     }
 }
 
+namespace {
+// Whether the video surface has the size of the resize.
+bool onScreen(const SDL_ResizeEvent& resize)
+{
+    const SDL_Surface* screen = SDL_GetVideoSurface();
+    return screen && screen->w == resize.w && screen->h == resize.h;
+}
+}
+
 void EventPump::takeNewerResizes(SDL_Event& newest)
 {
-    SDL_PumpEvents();
-    SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_VIDEORESIZEMASK) > 0)
-        newest = event;
+    Uint32 start = SDL_GetTicks(), last = start;
+    for (;;) {
+        SDL_PumpEvents();
+        SDL_Event event;
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_VIDEORESIZEMASK) > 0) {
+            newest = event;
+            last = SDL_GetTicks();
+        }
+        Uint32 now = SDL_GetTicks();
+        if (newest.type != SDL_VIDEORESIZE || onScreen(newest.resize) ||
+            now - last >= resizequiet || now - start >= longestresizewait)
+            return;
+        SDL_Delay(10);
+    }
 }
 
 bool EventPump::resizeWaits()
@@ -29,11 +48,7 @@ bool EventPump::resizeWaits()
     // The queue holds at most 128 events.
     SDL_Event events[128];
     int n = SDL_PeepEvents(events, 128, SDL_PEEKEVENT, SDL_VIDEORESIZEMASK);
-    if (n <= 0)
-        return false;
-    const SDL_Surface* screen = SDL_GetVideoSurface();
-    const SDL_ResizeEvent& newest = events[n - 1].resize;
-    return screen == nullptr || screen->w != newest.w || screen->h != newest.h;
+    return n > 0 && !onScreen(events[n - 1].resize);
 }
 
 bool EventPump::poll()
@@ -46,7 +61,8 @@ bool EventPump::poll()
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) {
         if (event.type == SDL_VIDEORESIZE && !resizeWaits()) {
-            takeNewerResizes(event);
+            while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_VIDEORESIZEMASK) > 0) {
+            }
             continue;
         }
         if (interrupts(event))

@@ -15,8 +15,14 @@ public:
 
     // Takes every resize waiting in the queue off it; the newest lands in `newest`, which keeps
     // what it held when none waits. Only the newest size counts: the window manager has moved on
-    // from the older ones, and a video mode set to one of them would move the window back.
+    // from the older ones, and a video mode set to one of them would move the window back. While
+    // the newest asks for another size than the video surface has, newer ones are awaited until
+    // none has come for resizequiet (at most for longestresizewait): a mode set asks the window
+    // manager for its size, and asked while a person is still resizing, it would undo the step
+    // the manager has not reported yet.
     static void takeNewerResizes(SDL_Event& newest);
+    static const Uint32 resizequiet = 100;         // milliseconds
+    static const Uint32 longestresizewait = 1000;  // milliseconds
     // Whether the newest resize waiting in the queue asks for another size than the video
     // surface has; false when none waits.
     static bool resizeWaits();
