@@ -2,6 +2,7 @@
 #include "canvas/WorkerPool.h"
 
 #include <chrono>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <system_error>
@@ -32,7 +33,15 @@ int WorkerPool::parseThreads(const char* text)
 
 int WorkerPool::hardwareThreads()
 {
-    unsigned n = std::thread::hardware_concurrency();  // 0 when unknown
+    // hardware_concurrency counts the machine's processors, also those the process may not use:
+    // a pool pinned to two of them would run more workers than processors.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    unsigned n = 0;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        n = CPU_COUNT(&set);
+    if (n < 1)
+        n = std::thread::hardware_concurrency();  // 0 when unknown
     if (n < 1)
         return 1;
     return n > unsigned(maxthreads) ? maxthreads : int(n);

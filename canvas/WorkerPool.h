@@ -18,7 +18,8 @@ public:
     // The thread count a FRACTAL_THREADS value asks for: a decimal whole number from 1 to
     // maxthreads, blanks around it allowed; 0 for anything else (null, empty, junk, range).
     static int parseThreads(const char* text);
-    // std::thread::hardware_concurrency(), at least 1 and at most maxthreads.
+    // The processors this process may run on (its affinity mask, which taskset and cpusets
+    // narrow), else std::thread::hardware_concurrency(); at least 1 and at most maxthreads.
     static int hardwareThreads();
     // FRACTAL_THREADS where it parses, else hardwareThreads(); a value that does not parse is
     // named on standard error.

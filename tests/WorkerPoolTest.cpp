@@ -3,6 +3,7 @@
 #include "canvas/WorkerPool.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -71,6 +72,31 @@ TEST(WorkerPoolThreads, EnvironmentOverridesTheHardwareCount)
     EXPECT_NE(err.find("FRACTAL_THREADS=\"many\""), std::string::npos) << err;
     EXPECT_NE(err.find("using " + std::to_string(hardware)), std::string::npos) << err;
     unsetenv("FRACTAL_THREADS");
+}
+
+// A process pinned to some processors (taskset, a cpuset) sizes its pool to them.
+TEST(WorkerPoolThreads, HardwareCountFollowsTheAffinityMask)
+{
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(WorkerPool::hardwareThreads(), std::min(CPU_COUNT(&saved), WorkerPool::maxthreads));
+    for (int keep : {1, 2}) {
+        if (CPU_COUNT(&saved) < keep)
+            continue;
+        SCOPED_TRACE(testing::Message() << keep << " processors");
+        cpu_set_t pinned;
+        CPU_ZERO(&pinned);
+        for (int cpu = 0, kept = 0; kept < keep; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &pinned);
+                ++kept;
+            }
+        ASSERT_EQ(sched_setaffinity(0, sizeof pinned, &pinned), 0);
+        EXPECT_EQ(WorkerPool::hardwareThreads(), keep);
+        unsetenv("FRACTAL_THREADS");
+        EXPECT_EQ(WorkerPool::configuredThreads(), keep);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
 }
 
 TEST(WorkerPoolThreads, CountIsKeptWithinOneAndTheMost)
