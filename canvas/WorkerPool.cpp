@@ -116,6 +116,15 @@ bool WorkerPool::stopping()
     return false;
 }
 
+void WorkerPool::cancel()
+{
+    stop.store(true);
+    if (workers.empty())
+        return;  // an inline task, if any, is below the caller on its own stack
+    std::unique_lock<std::mutex> guard(lock);
+    done.wait(guard, [this] { return busy == 0; });
+}
+
 bool WorkerPool::runInline(int n, const std::function<void(int)>& t,
                            const std::function<bool()>& p)
 {
@@ -123,7 +132,9 @@ bool WorkerPool::runInline(int n, const std::function<void(int)>& t,
     stop.store(false);
     bool complete = true;
     for (int i = 0; i < n; ++i) {
-        if (stop.load() || p()) {
+        // The poll may have cancelled the run as well as said stop.
+        bool stopnow = stop.load() || p();
+        if (stopnow || stop.load()) {
             complete = false;
             break;
         }
@@ -141,9 +152,24 @@ bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::functi
 {
     if (n <= 0)
         return true;
-    if (workers.empty())
-        return runInline(n, t, p);
+    if (running) {
+        // Inside the outer run's poll: its task, poll and counters stay as they are.
+        for (int i = 0; i < n; ++i) {
+            if (p())
+                return false;
+            t(i);
+        }
+        return true;
+    }
+    running = true;
+    bool complete = workers.empty() ? runInline(n, t, p) : runOnWorkers(n, t, p);
+    running = false;
+    return complete;
+}
 
+bool WorkerPool::runOnWorkers(int n, const std::function<void(int)>& t,
+                              const std::function<bool()>& p)
+{
     {
         std::lock_guard<std::mutex> guard(lock);
         task = &t;
@@ -162,7 +188,7 @@ bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::functi
         bool stopnow = p();
         if (finished.load() == count)
             break;
-        if (stopnow) {
+        if (stopnow || stop.load()) {
             // The flag needs no lock: no worker takes another index while the caller waits.
             complete = false;
             stop.store(true);

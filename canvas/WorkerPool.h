@@ -43,11 +43,18 @@ public:
     // returns true no further index is started; stopping() tells the running tasks, which may
     // return early. Returns when no task runs any more: true when poll never asked to stop
     // (every task ran to its end). Neither task nor poll may throw; a task must not call run;
-    // one run at a time.
+    // one run at a time. A run asked from inside the poll of a run going on (a drawing that the
+    // toolkit starts while another one services it) runs its tasks on the calling thread, with
+    // poll before each, and leaves the outer run as it was.
     bool run(int count, const std::function<void(int)>& task, const std::function<bool()>& poll);
 
     // For a running task: true once the run was asked to stop. Inline it polls first.
     bool stopping();
+
+    // From the calling thread, inside a poll or outside any run: stops the run going on, if
+    // any, and returns once no task runs any more. For a poll that ends the process with
+    // exit(), whose handlers must not free what the tasks still write to.
+    void cancel();
 
 private:
     void work();
@@ -56,6 +63,8 @@ private:
     void finishIndex();
     bool runInline(int count, const std::function<void(int)>& task,
                    const std::function<bool()>& poll);
+    bool runOnWorkers(int count, const std::function<void(int)>& task,
+                      const std::function<bool()>& poll);
 
     std::vector<std::thread> workers;
     std::mutex lock;
@@ -64,6 +73,7 @@ private:
     bool quit = false;             // under the lock
     unsigned long generation = 0;  // counts runs, so a worker joins each run once
     int busy = 0;                  // workers still inside the current run, under the lock
+    bool running = false;          // a run is going on; only the calling thread uses it
 
     // The current run, set under the lock before the workers are woken. The hand-out takes no
     // lock, so that neither the workers nor the polling caller wait for one between tasks.
