@@ -170,6 +170,9 @@ bool WorkerPool::run(int n, const std::function<void(int)>& t, const std::functi
 bool WorkerPool::runOnWorkers(int n, const std::function<void(int)>& t,
                               const std::function<bool()>& p)
 {
+    // An interruption already waiting stops the run before the workers wake, as inline.
+    if (p())
+        return false;
     {
         std::lock_guard<std::mutex> guard(lock);
         task = &t;
@@ -185,6 +188,12 @@ bool WorkerPool::runOnWorkers(int n, const std::function<void(int)>& t,
 
     bool complete = true;
     for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(lock);
+            if (done.wait_for(guard, std::chrono::milliseconds(1),
+                              [this] { return finished.load() == count; }))
+                break;
+        }
         bool stopnow = p();
         if (finished.load() == count)
             break;
@@ -194,10 +203,6 @@ bool WorkerPool::runOnWorkers(int n, const std::function<void(int)>& t,
             stop.store(true);
             break;
         }
-        std::unique_lock<std::mutex> guard(lock);
-        if (done.wait_for(guard, std::chrono::milliseconds(1),
-                          [this] { return finished.load() == count; }))
-            break;
     }
     std::unique_lock<std::mutex> guard(lock);
     done.wait(guard, [this] { return busy == 0; });

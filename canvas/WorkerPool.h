@@ -38,9 +38,9 @@ public:
     int threads() const;
 
     // Runs task(i) for i = 0 .. count - 1, each once, the indices handed out in increasing
-    // order. The calling thread calls poll at once, then about every millisecond until the
-    // tasks are done (inline: before each task, and whenever a task asks stopping()). Once poll
-    // returns true no further index is started; stopping() tells the running tasks, which may
+    // order. The calling thread calls poll at once, before any task starts, then about every
+    // millisecond until the tasks are done (inline: before each task, and whenever a task asks
+    // stopping()). Once poll returns true no further index is started; stopping() tells the running tasks, which may
     // return early. Returns when no task runs any more: true when poll never asked to stop
     // (every task ran to its end). Neither task nor poll may throw; a task must not call run;
     // one run at a time. A run asked from inside the poll of a run going on (a drawing that the

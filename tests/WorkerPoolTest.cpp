@@ -200,6 +200,20 @@ TEST(WorkerPoolRun, StopFromThePollStartsNoFurtherIndex)
     }
 }
 
+// A stop waiting before the run (an event already queued) starts no task at all.
+TEST(WorkerPoolRun, StopAtTheFirstPollStartsNoTask)
+{
+    for (int threads : threadcounts) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        WorkerPool pool(threads);
+        std::atomic<int> ran{0};
+        int polls = 0;
+        EXPECT_FALSE(pool.run(1000, [&](int) { ++ran; }, [&] { return ++polls > 0; }));
+        EXPECT_EQ(ran.load(), 0);
+        EXPECT_EQ(polls, 1);
+    }
+}
+
 // Inline, the poll comes before each task and whenever a task asks stopping().
 TEST(WorkerPoolRun, InlineRunPollsBetweenTasksAndWhenAsked)
 {
