@@ -8,6 +8,7 @@
 #include "canvas/ViewRect.h"
 
 struct PlotProbe;
+class WorkerPool;
 
 class CanvasView : public Surface {
 public:
@@ -21,6 +22,9 @@ public:
     Interrupter* interrupter;
     // Counts and steers the plotting for tests; none in the program.
     PlotProbe* probe;
+    // The threads that the drawings which gain from them share their work with; none: the
+    // calling thread draws alone.
+    WorkerPool* pool;
 
     CanvasView();
 

@@ -2,7 +2,8 @@
 #include "pictures/Mandelbrot.h"
 
 #include "canvas/CanvasView.h"
-#include "pictures/MandelbrotKernel.h"
+#include "canvas/WorkerPool.h"
+#include "pictures/MandelbrotBlocks.h"
 
 #include <cmath>
 #include <new>
@@ -14,7 +15,7 @@ Uint32* Mandelbrot::newPalette(int entries)
     return new (std::nothrow) Uint32[entries];
 }
 
-Mandelbrot::Mandelbrot() : newpalette(newPalette)
+Mandelbrot::Mandelbrot() : path(MandelbrotKernel::Automatic), newpalette(newPalette)
 {
     memset(colormakers, 0, sizeof colormakers);
     colormakers[0].name = "White Gradient";
@@ -66,31 +67,17 @@ Uint32 Mandelbrot::testGradient(int i)
     return makeColor(r - trunc(r), g - trunc(g), b - trunc(b));
 }
 
-namespace {
-
-// The store of SDL_gfx's fastPixelColorNolock: 16-bit signed coordinates, the clip rectangle
-// honoured, no lock, the value in the surface's width (3 bytes low byte first).
-void storePixel(SDL_Surface* s, Sint16 x, Sint16 y, Uint32 value)
-{
-    const SDL_Rect& clip = s->clip_rect;
-    if (x < clip.x || x > clip.x + clip.w - 1 || y < clip.y || y > clip.y + clip.h - 1)
-        return;
-    Surface::setPixel(s, x, y, value);
-}
-
-}  // namespace
-
 void Mandelbrot::draw(CanvasView& view)
 {
     SDL_Surface* s = view.surface;
     if (s == nullptr)
         return;
-    SDL_PixelFormat* format = s->format;
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(format, 0, 0, 0, 0));
     view.startDrawing();
+    const Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
 
     const int n = gradientlength;
     if (n > maxgradientlength) {
+        SDL_FillRect(s, nullptr, clear);
         fprintf(stderr, "Color gradient length %d is too large for a palette (at most %d)\n", n,
                 maxgradientlength);
         return;
@@ -99,6 +86,7 @@ void Mandelbrot::draw(CanvasView& view)
     const int entries = n > 0 ? n : 1;
     Uint32* palette = newpalette(entries);
     if (palette == nullptr) {
+        SDL_FillRect(s, nullptr, clear);
         fprintf(stderr, "Not enough memory for a palette of %d colors\n", entries);
         return;
     }
@@ -106,39 +94,17 @@ void Mandelbrot::draw(CanvasView& view)
         palette[i] = (this->*colormaker->make)(i);
     palette[0] = 255;  // opaque black: the points that never escaped
 
-    const double x1 = view.view.x1, y2 = view.view.y2;
-    const double xscale = view.xscale, yscale = view.yscale;  // pixels per plane unit
-    const double limit = maxsquarenorm;
-    const int w = s->w, h = s->h;
-    const int group = MandelbrotKernel::groupSize();
-    double cy[MandelbrotKernel::maxgroup];
-    int counts[MandelbrotKernel::maxgroup];
-    Uint32 lastpacked = palette[0];
-    Uint32 value = SDL_MapRGBA(format, 0, 0, 0, 255);
-    for (int x = 0; x < w; ++x) {
-        const double cx = x / xscale + x1;
-        for (int y = 0; y < h; y += group) {
-            const int m = h - y < group ? h - y : group;
-            for (int j = 0; j < m; ++j)
-                cy[j] = y2 - (y + j) / yscale;
-            MandelbrotKernel::columnCounts(MandelbrotKernel::path, MandelbrotKernel::Loop::Plain,
-                                           cx, cy, m, n, limit, counts);
-            for (int j = 0; j < m; ++j) {
-                Uint32 p = palette[counts[j] < n ? counts[j] : 0];
-                // Neighbouring pixels mostly share a colour, and one mapping costs as much as
-                // dozens of iterations, so the last mapping is kept.
-                if (p != lastpacked) {
-                    lastpacked = p;
-                    value = SDL_MapRGBA(format, p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
-                }
-                // Columns and rows beyond 32767 wrap negative, as in the primitive, and are skipped.
-                storePixel(s, (Sint16)x, (Sint16)(y + j), value);
-            }
-            if (view.stopRequested()) {
-                delete[] palette;
-                return;
-            }
-        }
+    // An orbit that comes back never escapes: its count is the limit, found sooner.
+    const MandelbrotFrame frame = {s, view.view.x1, view.view.y2, view.xscale, view.yscale, n,
+                                   maxsquarenorm, palette, clear, path,
+                                   MandelbrotKernel::Loop::CycleStop};
+    // The pool calls it on this thread only, where the interrupter may be asked.
+    const std::function<bool()> poll = [&view] { return view.stopRequested(); };
+    if (view.pool) {
+        MandelbrotBlocks::draw(*view.pool, frame, poll);
+    } else {
+        WorkerPool callingthread(1);
+        MandelbrotBlocks::draw(callingthread, frame, poll);
     }
     delete[] palette;
 }

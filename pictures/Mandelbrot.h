@@ -2,6 +2,7 @@
 #ifndef MANDELBROT_H
 #define MANDELBROT_H
 
+#include "pictures/MandelbrotKernel.h"
 #include "pictures/Picture.h"
 
 #include <SDL/SDL.h>
@@ -23,6 +24,8 @@ public:
     ColorMaker colormakers[10];
     int numcolormakers;
     double maxsquarenorm;     // escape threshold on |z|^2
+    // How the escape counts are computed; every path gives the same pixels, and tests switch it.
+    MandelbrotKernel::Path path;
 
     Mandelbrot();
 
@@ -56,6 +59,9 @@ public:
     unsigned int flags() override;
     ViewRect defaultView() override;
     void resetParameters() override;
+    // On the target's pool when it has one, in tiles swept left to right; an interrupted drawing
+    // keeps the complete picture's pixels in the leading columns and the clear colour further
+    // right, with at most MandelbrotBlocks::blockwidth columns of both between them.
     void draw(CanvasView& view) override;
 
     Uint32 whiteGradient(int i);

@@ -206,6 +206,7 @@ bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
     // SDL makes no surface this large, and beyond it columns or rows would wrap onto others.
     if (l.tiles() > INT_MAX || s->w > 32767 || s->h > 65535) {
         fprintf(stderr, "A %d x %d frame is too large to draw\n", s->w, s->h);
+        SDL_FillRect(s, nullptr, frame.clearcolor);
         return false;
     }
     const int tiles = int(l.tiles());

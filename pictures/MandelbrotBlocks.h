@@ -53,8 +53,9 @@ public:
     // it: then every pixel of some leading columns is complete, at most blockwidth columns
     // after them hold complete pixels and the clear colour, and the rest holds the clear colour
     // (tiles completed further right are cleared again). Nothing is left running, and no pixel
-    // is left half-written. A frame of more tiles than an int counts (more than any surface
-    // memory holds) is refused with a line on standard error and left alone, giving false.
+    // is left half-written. A frame wider than 32767 or higher than 65535 pixels, whose columns
+    // or rows would wrap onto others, is refused with a line on standard error and cleared,
+    // giving false.
     static bool draw(WorkerPool& pool, const MandelbrotFrame& frame,
                      const std::function<bool()>& poll);
 };

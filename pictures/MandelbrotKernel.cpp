@@ -5,8 +5,6 @@
 
 #include <immintrin.h>
 
-MandelbrotKernel::Path MandelbrotKernel::path = MandelbrotKernel::Automatic;
-
 int MandelbrotKernel::scalarCount(double cx, double cy, int n, double maxsquarenorm)
 {
     if (n < 1)

@@ -9,8 +9,6 @@ public:
     // How columnCounts computes: Automatic takes the widest vector path the processor runs.
     // A forced AVX2 path on a processor without it falls back to SSE2.
     enum Path { Automatic, Scalar, Sse2, Avx2 };
-    // The path Mandelbrot::draw hands to columnCounts; its tests switch it.
-    static Path path;
 
     // How the loop treats an orbit that has not escaped. Plain iterates it up to n. CycleStop
     // ends it with the count n once an iterate (every fourth is looked at) equals, in doubles
@@ -34,8 +32,6 @@ public:
 
     // Points per group on the given path once resolved: 1 scalar, 4 SSE2, 8 AVX2.
     static int groupSize(Path path);
-    // groupSize of the drawing's path.
-    static int groupSize() { return groupSize(path); }
     // The path resolved against the processor: never Automatic, and Avx2 only where it runs.
     static Path activePath(Path path);
     static bool hasAvx2();

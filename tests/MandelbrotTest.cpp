@@ -1,13 +1,22 @@
 // The Mandelbrot renderer: escape colours, the palette, the pixel store and interruption.
 #include "pictures/Mandelbrot.h"
+#include "pictures/MandelbrotBlocks.h"
 #include "pictures/MandelbrotKernel.h"
+#include "canvas/Surface.h"
+#include "canvas/WorkerPool.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <thread>
 
 namespace {
 
@@ -53,7 +62,6 @@ protected:
     void TearDown() override
     {
         drainEvents();
-        MandelbrotKernel::path = MandelbrotKernel::Automatic;
         for (SDL_Surface* s : surfaces)
             SDL_FreeSurface(s);
     }
@@ -285,37 +293,137 @@ const PathCase pathCases[] = {
     {"automatic", MandelbrotKernel::Automatic},
 };
 
-// Column-major position of a pixel: the order in which the drawing reaches it.
-int drawOrder(int x, int y, int h) { return x * h + y; }
+// The targets' pools: none (the calling thread draws alone), and pools of 1, 2, 3 and 16
+// threads, made once for the whole test.
+struct Threads {
+    const char* name;
+    WorkerPool* pool;
+};
+const std::vector<Threads>& threadCases()
+{
+    static WorkerPool one(1), two(2), three(3), sixteen(16);
+    static const std::vector<Threads> cases = {
+        {"no pool", nullptr}, {"1 thread", &one}, {"2 threads", &two}, {"3 threads", &three},
+        {"16 threads", &sixteen}};
+    return cases;
+}
+
+// The picture as the plain one-thread column loop made it: each pixel's scalar count without
+// any early stop, its colour from the scheme, stored through the surface's format.
+void referenceDraw(Mandelbrot& m, const CanvasView& v)
+{
+    SDL_Surface* s = v.surface;
+    const int n = m.gradientlength;
+    for (int x = 0; x < s->w; ++x)
+        for (int y = 0; y < s->h; ++y) {
+            const int k = MandelbrotKernel::scalarCount(x / v.xscale + v.view.x1,
+                                                        v.view.y2 - y / v.yscale, n, m.maxsquarenorm);
+            const Uint32 p = k < n && k > 0 ? (m.*m.colormaker->make)(k) : 255;
+            Surface::setPixel(s, x, y,
+                              SDL_MapRGBA(s->format, p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255));
+        }
+}
+
+// Something no drawing leaves: the pixels must all be written.
+void fillJunk(SDL_Surface* s)
+{
+    for (int y = 0; y < s->h; ++y)
+        memset((Uint8*)s->pixels + (long)y * s->pitch, 0x5A, size_t(s->w) * s->format->BytesPerPixel);
+}
+
+const double deepx = -0.743643887037151, deepy = 0.131825904205330;
+
+// Where an interrupted drawing's pixels stand against the complete picture.
+struct Sweep {
+    long wrong = 0;          // pixels neither the complete picture's nor clear
+    int firstincomplete;     // the first column with a pixel that is not complete
+    int lastdrawn = -1;      // the last column with a pixel that is not clear
+    long mixedtiles = 0;     // tiles neither all complete nor all clear
+    // Per tile of the layout, in sweep order. On a surface without alpha a tile of points inside
+    // the set is both: its black is the clear colour.
+    std::vector<bool> tilecomplete, tileclear;
+};
+
+Sweep sweepOf(SDL_Surface* s, SDL_Surface* complete, const MandelbrotBlocks::Layout& l)
+{
+    const Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+    Sweep sweep;
+    sweep.firstincomplete = s->w;
+    for (int x = 0; x < s->w; ++x)
+        for (int y = 0; y < s->h; ++y) {
+            const Uint32 p = pixelAt(s, x, y);
+            if (p != pixelAt(complete, x, y))
+                sweep.firstincomplete = std::min(sweep.firstincomplete, x);
+            if (p != clear)
+                sweep.lastdrawn = std::max(sweep.lastdrawn, x);
+            if (p != clear && p != pixelAt(complete, x, y))
+                ++sweep.wrong;
+        }
+    for (long long t = 0; t < l.tiles(); ++t) {
+        const int x0 = int(t / l.bands) * MandelbrotBlocks::blockwidth, y0 = int(t % l.bands) * l.bandrows;
+        bool allcomplete = true, allclear = true;
+        for (int x = x0; x < s->w && x < x0 + MandelbrotBlocks::blockwidth; ++x)
+            for (int y = y0; y < s->h && y < y0 + l.bandrows; ++y) {
+                allcomplete &= pixelAt(s, x, y) == pixelAt(complete, x, y);
+                allclear &= pixelAt(s, x, y) == clear;
+            }
+        sweep.mixedtiles += !allcomplete && !allclear;
+        sweep.tilecomplete.push_back(allcomplete);
+        sweep.tileclear.push_back(allclear);
+    }
+    return sweep;
+}
+
+// The sweep of an interrupted drawing: no pixel but the complete or the clear one, complete
+// columns on the left, nothing drawn beyond a block of columns after them, whole tiles only; on
+// the calling thread the complete tiles lead the sweep order.
+void expectSweepShape(const Sweep& sweep, bool onethread)
+{
+    EXPECT_EQ(sweep.wrong, 0) << "pixels neither complete nor clear";
+    EXPECT_LE(sweep.lastdrawn, sweep.firstincomplete + MandelbrotBlocks::blockwidth - 1)
+        << "the frontier is wider than a block";
+    EXPECT_EQ(sweep.mixedtiles, 0);
+    if (onethread) {
+        size_t k = 0;
+        while (k < sweep.tilecomplete.size() && sweep.tilecomplete[k])
+            ++k;
+        for (size_t t = k; t < sweep.tileclear.size(); ++t)
+            ASSERT_TRUE(sweep.tileclear[t]) << "tile " << t << " after the open tile " << k;
+    }
+}
+
+// Draws on threads, and on the pictures' own paths, with the events and switches restored.
+class MandelbrotThreads : public MandelbrotDraw {};
 
 }  // namespace
 
-// An interrupting event waiting before the draw stops it at the first check: only the first
-// group of column 0 is drawn, and the event is still queued for the main loop.
-TEST_F(MandelbrotDraw, InterruptingEventStopsAtTheFirstCheck)
+// An interrupting event waiting before the draw stops it at the first check, before any pixel is
+// computed on any thread: the surface is only cleared, and the event is still queued for the
+// main loop.
+TEST_F(MandelbrotThreads, InterruptingEventStopsAtTheFirstCheck)
 {
     const Uint8 types[] = {SDL_KEYDOWN, SDL_MOUSEBUTTONDOWN, SDL_QUIT, SDL_VIDEORESIZE};
-    for (const PathCase& p : pathCases) {
-        MandelbrotKernel::path = p.path;
-        const int group = MandelbrotKernel::groupSize();
-        for (Uint8 type : types) {
-            SCOPED_TRACE(testing::Message() << p.name << ", event type " << int(type));
-            drainEvents();
-            SDL_Event event = {};
-            event.type = type;
-            ASSERT_EQ(SDL_PushEvent(&event), 0);
-            SDL_Surface* s = surface(40, 30, 32);
-            Mandelbrot m;
-            TestView t(s, m);
-            m.draw(t.view);
-            EXPECT_EQ(litPixels(s), group);
-            for (int y = 0; y < group; ++y)
-                EXPECT_NE(rgbaAt(s, 0, y) & 255, 0u) << "row " << y;
-            SDL_Event back;
-            ASSERT_EQ(SDL_PollEvent(&back), 1);
-            EXPECT_EQ(back.type, type);
-        }
-    }
+    SDL_Surface* s = surface(200, 150, 32);
+    for (const PathCase& p : pathCases)
+        for (const Threads& t : threadCases())
+            for (Uint8 type : types) {
+                SCOPED_TRACE(testing::Message() << p.name << ", " << t.name << ", event type " << int(type));
+                drainEvents();
+                SDL_Event event = {};
+                event.type = type;
+                ASSERT_EQ(SDL_PushEvent(&event), 0);
+                fillJunk(s);
+                Mandelbrot m;
+                m.path = p.path;
+                TestView tv(s, m);
+                tv.view.pool = t.pool;
+                m.draw(tv.view);
+                EXPECT_EQ(litPixels(s), 0);
+                EXPECT_TRUE(testinterrupter.interrupted());
+                SDL_Event back;
+                ASSERT_EQ(SDL_PollEvent(&back), 1);
+                EXPECT_EQ(back.type, type);
+            }
 }
 
 TEST_F(MandelbrotDraw, MotionEventIsConsumedAndTheDrawingCompletes)
@@ -332,43 +440,189 @@ TEST_F(MandelbrotDraw, MotionEventIsConsumedAndTheDrawingCompletes)
     EXPECT_EQ(SDL_PollEvent(&left), 0);
 }
 
-// A stop at any check leaves exactly a leading run of pixels in column order; with the
-// scalar path the check follows every pixel, so the run is as long as the checks made.
-TEST_F(MandelbrotDraw, InterruptedDrawingKeepsTheLeadingPixels)
+// A stop at any check leaves the sweep's shape: complete columns on the left, the clear colour
+// on the right, at most a block of columns of both between them, and nothing else. Exactly the
+// checks up to the stop are made. Stops are taken at the first checks and spread over those of
+// a whole drawing; on the calling thread that count is the same every time, and the scalar path
+// checks as often as the vector ones.
+TEST_F(MandelbrotThreads, InterruptedDrawingKeepsCompleteColumnsOnTheLeft)
 {
     static int checks, stopat;
     PumpSwap stop([] { return ++checks >= stopat; });
-    const int w = 40, h = 30;
+    const int w = 257, h = 151;
+    const double x1 = deepx - 0.5e-6, y1 = deepy - 0.375e-6, x2 = deepx + 0.5e-6, y2 = deepy + 0.375e-6;
+    SDL_Surface* complete = surface(w, h, 32);
+    SDL_Surface* s = surface(w, h, 32);
+    Mandelbrot m;
+    m.gradientlength = 2000;
+    TestView tc(complete, x1, y1, x2, y2);
+    referenceDraw(m, tc.view);
+    int wholeoncaller = 0;  // the checks of the scalar drawing on the calling thread
     for (const PathCase& p : pathCases) {
-        MandelbrotKernel::path = p.path;
-        for (int stop : {1, 2, 29, 31, 45, 1199, 1200}) {
-            SCOPED_TRACE(testing::Message() << p.name << ", stop at check " << stop);
+        m.path = p.path;
+        for (const Threads& t : threadCases()) {
+            // The paths differ on the calling thread only; on threads one is enough.
+            if (t.pool != nullptr && p.path != MandelbrotKernel::Automatic)
+                continue;
+            const bool onethread = t.pool == nullptr || t.pool->threads() == 1;
+            const MandelbrotBlocks::Layout l =
+                MandelbrotBlocks::layout(w, h, t.pool ? t.pool->threads() : 1);
+            TestView tv(s, x1, y1, x2, y2);
+            tv.view.pool = t.pool;
             checks = 0;
-            stopat = stop;
-            SDL_Surface* s = surface(w, h, 32);
-            Mandelbrot m;
-            TestView t(s, m);
-            m.draw(t.view);
-            // Fewer checks than the stop means the drawing ran to its end.
-            EXPECT_LE(checks, stop);
-            if (checks < stop) {
-                EXPECT_EQ(litPixels(s), w * h);
+            stopat = INT_MAX;
+            m.draw(tv.view);
+            const int whole = checks;
+            ASSERT_GE(whole, 1);
+            if (t.pool == nullptr) {
+                if (p.path == MandelbrotKernel::Scalar)
+                    wholeoncaller = whole;
+                EXPECT_EQ(whole, wholeoncaller) << p.name;
             }
-            int lastdrawn = -1, firstclear = w * h;
-            for (int x = 0; x < w; ++x)
-                for (int y = 0; y < h; ++y) {
-                    int order = drawOrder(x, y, h);
-                    if (rgbaAt(s, x, y) & 255)
-                        lastdrawn = std::max(lastdrawn, order);
-                    else
-                        firstclear = std::min(firstclear, order);
+            std::vector<int> stops = {1, 2, 3, whole / 5, whole / 3, whole / 2, whole - 1, whole};
+            for (int at : stops) {
+                if (at < 1)
+                    continue;
+                SCOPED_TRACE(testing::Message() << p.name << ", " << t.name << ", stop at check "
+                                                << at << " of " << whole);
+                fillJunk(s);
+                checks = 0;
+                stopat = at;
+                m.draw(tv.view);
+                const bool interrupted = testinterrupter.interrupted();
+                EXPECT_LE(checks, at);
+                EXPECT_EQ(interrupted, checks == at);
+                if (onethread) {
+                    EXPECT_TRUE(interrupted) << "the checks are those of the whole drawing";
                 }
-            EXPECT_LT(lastdrawn, firstclear);
-            if (p.path == MandelbrotKernel::Scalar) {
-                EXPECT_EQ(checks, stop);
-                EXPECT_EQ(litPixels(s), stop);
+                const Sweep sweep = sweepOf(s, complete, l);
+                expectSweepShape(sweep, onethread);
+                EXPECT_EQ(sweep.firstincomplete == w, !interrupted);
+                if (at == 1) {
+                    EXPECT_EQ(litPixels(s), 0) << "the first check comes before any tile";
+                }
             }
         }
+    }
+}
+
+// A key pressed from another thread at a random moment of the drawing: once draw has returned
+// no pixel changes any more (no worker is left running), and every pixel is the complete
+// picture's or clear, none half-written (three-byte pixels, stored a byte or four at a time),
+// in the sweep's shape.
+TEST_F(MandelbrotThreads, KeyAtARandomMomentLeavesNoWorkerAndNoHalfWrittenPixel)
+{
+    testinterrupter.pump = realPump;
+    testinterrupter.interval = Interrupter::defaultinterval;
+    const int w = 331, h = 203;
+    const double x1 = deepx - 0.5e-6, y1 = deepy - 0.375e-6, x2 = deepx + 0.5e-6, y2 = deepy + 0.375e-6;
+    SDL_Surface* complete = surface(w, h, 24);
+    SDL_Surface* s = surface(w, h, 24);
+    Mandelbrot m;
+    m.gradientlength = 2000;
+    m.colormaker = &m.colormakers[5];  // Modulo1: neighbouring counts differ in every channel
+    TestView tc(complete, x1, y1, x2, y2);
+    referenceDraw(m, tc.view);
+    std::mt19937 random(20240611u);
+    typedef std::chrono::steady_clock Clock;
+    for (const Threads& t : threadCases()) {
+        TestView tv(s, x1, y1, x2, y2);
+        tv.view.pool = t.pool;
+        drainEvents();  // a key that came after the last drawing
+        const Clock::time_point start = Clock::now();
+        m.draw(tv.view);
+        const Clock::duration whole = Clock::now() - start;
+        ASSERT_TRUE(memcmp(s->pixels, complete->pixels, size_t(s->pitch) * h) == 0) << t.name;
+        const int onethread = t.pool == nullptr || t.pool->threads() == 1;
+        const MandelbrotBlocks::Layout l =
+            MandelbrotBlocks::layout(w, h, t.pool ? t.pool->threads() : 1);
+        std::uniform_int_distribution<long long> moment(0, whole.count());
+        for (int trial = 0; trial < 8; ++trial) {
+            const Clock::duration delay(moment(random));
+            typedef std::chrono::duration<double, std::milli> Ms;
+            SCOPED_TRACE(testing::Message() << t.name << ", key after " << Ms(delay).count()
+                                            << " ms of " << Ms(whole).count());
+            drainEvents();
+            fillJunk(s);
+            const Clock::time_point pushat = Clock::now() + delay;
+            std::thread pusher([pushat] {
+                std::this_thread::sleep_until(pushat);
+                SDL_Event key = {};
+                key.type = SDL_KEYDOWN;
+                key.key.state = SDL_PRESSED;
+                SDL_PushEvent(&key);
+            });
+            m.draw(tv.view);
+            pusher.join();
+            const std::vector<Uint32> after = pixelValues(s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_EQ(pixelValues(s), after) << "pixels changed after the drawing returned";
+            const Sweep sweep = sweepOf(s, complete, l);
+            expectSweepShape(sweep, onethread);
+            // Cleared points cannot be told from those inside the set, which are black too.
+            EXPECT_TRUE(testinterrupter.interrupted() || sweep.firstincomplete == w);
+        }
+    }
+}
+
+namespace {
+
+struct FrameCase {
+    const char* name;
+    int w, h, bits;
+    double x1, y1, x2, y2;  // fitted like the canvas fits a view
+    int n;
+    int scheme;
+    double maxsquarenorm;
+};
+
+const FrameCase frameCases[] = {
+    {"default view", 400, 300, 24, -2.25, -1.75, 1.25, 1.75, 256, 0, 1000.0},
+    {"boundary view 1e-6 wide", 160, 120, 32, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6,
+     deepy + 0.375e-6, 2000, 5, 1000.0},
+    {"seahorse valley", 203, 151, 24, -0.7445, 0.1315, -0.7425, 0.1325, 1000, 7, 1000.0},
+    // Neither side a multiple of a block, a band or a kernel group.
+    {"odd size 97x45", 97, 45, 24, -2.25, -1.75, 1.25, 1.75, 300, 1, 4.0},
+    {"odd size 37x29, 8 bits", 37, 29, 8, -2.25, -1.75, 1.25, 1.75, 256, 2, 1000.0},
+    {"odd size 65x41, 16 bits", 65, 41, 16, -1.5, -0.5, 0.5, 1.0, 500, 3, 1e6},
+    // Fewer columns than threads, and a single pixel.
+    {"width 2", 2, 31, 24, -2.25, -1.75, 1.25, 1.75, 256, 4, 1000.0},
+    {"width 5", 5, 7, 32, -2.25, -1.75, 1.25, 1.75, 256, 6, 1000.0},
+    {"one pixel", 1, 1, 32, -0.5, -0.5, 0.5, 0.5, 256, 0, 1000.0},
+    {"n = 1", 60, 40, 24, -2.25, -1.75, 1.25, 1.75, 1, 0, 4.0},
+    {"negative threshold", 40, 30, 32, -2.25, -1.75, 1.25, 1.75, 256, 0, -1.0},
+    {"NaN threshold", 40, 30, 32, -2.25, -1.75, 1.25, 1.75, 256, 0, NAN},
+    // Longer palettes than the frame has pixels, and than any palette mapped ahead.
+    {"palette longer than the frame", 37, 29, 32, -2.25, -1.75, 1.25, 1.75, 5000, 7, 1000.0},
+    {"palette longer than any mapped one", 64, 48, 24, -2.25, -1.75, 1.25, 1.75, 70000, 6, 4.0},
+};
+
+}  // namespace
+
+// Every frame, drawn on every kernel path and thread count, is the plain one-thread picture.
+TEST_F(MandelbrotThreads, SamePixelsOnEveryThreadCountAndPath)
+{
+    PumpSwap pumpswap;
+    for (const FrameCase& fc : frameCases) {
+        Mandelbrot m;
+        m.gradientlength = fc.n;
+        m.colormaker = &m.colormakers[fc.scheme];
+        m.maxsquarenorm = fc.maxsquarenorm;
+        SDL_Surface* reference = surface(fc.w, fc.h, fc.bits);
+        TestView tr(reference, fc.x1, fc.y1, fc.x2, fc.y2);
+        referenceDraw(m, tr.view);
+        SDL_Surface* s = surface(fc.w, fc.h, fc.bits);
+        TestView tv(s, fc.x1, fc.y1, fc.x2, fc.y2);
+        for (const PathCase& p : pathCases)
+            for (const Threads& t : threadCases()) {
+                SCOPED_TRACE(testing::Message() << fc.name << ", " << p.name << ", " << t.name);
+                fillJunk(s);
+                m.path = p.path;
+                tv.view.pool = t.pool;
+                m.draw(tv.view);
+                EXPECT_FALSE(testinterrupter.interrupted());
+                EXPECT_EQ(pixelValues(s), pixelValues(reference));
+            }
     }
 }
 
@@ -388,13 +642,13 @@ TEST_F(MandelbrotDraw, VectorAndScalarDrawingsAgree)
         TestView tr(reference, v.x1, v.y1, v.x2, v.y2);
         Mandelbrot m;
         m.gradientlength = 1000;
-        MandelbrotKernel::path = MandelbrotKernel::Scalar;
+        m.path = MandelbrotKernel::Scalar;
         m.draw(tr.view);
         for (const PathCase& p : pathCases) {
             if (p.path == MandelbrotKernel::Scalar)
                 continue;  // the reference itself
             SCOPED_TRACE(testing::Message() << v.w << "x" << v.h << " " << p.name);
-            MandelbrotKernel::path = p.path;
+            m.path = p.path;
             SDL_Surface* s = surface(v.w, v.h, 24);
             TestView t(s, v.x1, v.y1, v.x2, v.y2);
             m.draw(t.view);

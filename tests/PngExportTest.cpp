@@ -402,8 +402,12 @@ TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
         << c.out.err;
     Png png(path);
     ASSERT_TRUE(png.ok);
-    EXPECT_EQ(png.rgba(0, 0), 0x010101FFu) << "the first pixel is drawn before any check";
-    EXPECT_EQ(png.rgba(799, 599), 0u) << "the last pixel is never reached";
+    // The first check comes before any pixel is computed, and the key was already there.
+    long drawn = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            drawn += png.rgba(x, y) != 0;
+    EXPECT_EQ(drawn, 0) << "pixels other than the clear, transparent one";
     SDL_Event e;
     ASSERT_EQ(SDL_PollEvent(&e), 1);
     EXPECT_EQ(e.type, SDL_KEYDOWN);
