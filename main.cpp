@@ -1,4 +1,5 @@
 // The program entry and the loop that serves both windows.
+#include "canvas/WorkerPool.h"
 #include "viewer/EventHandler.h"
 #include "ui/FractalUi.h"
 
@@ -31,6 +32,15 @@ static int displayLost(Display*)
     return 0;
 }
 
+// The program's workers. A quit asked by the toolkit during a drawing ends the process from
+// inside the pool's poll, with the workers still writing into the surface that SDL_Quit frees;
+// this exit handler, registered after SDL_Quit's, runs before it and waits for them.
+static WorkerPool* workers;
+static void stopWorkers()
+{
+    workers->cancel();
+}
+
 int main(int argc, char** argv)
 {
     // A log or a pipe sees every diagnostic line as soon as it is printed, in order.
@@ -47,9 +57,14 @@ int main(int argc, char** argv)
         return 1;
     }
     atexit(SDL_Quit);
+    // FRACTAL_THREADS=1 draws on this thread alone.
+    WorkerPool pool(WorkerPool::configuredThreads());
+    workers = &pool;
+    atexit(stopWorkers);
 
-    // Lives until the process ends through exit(), which runs no destructor of it.
-    FractalUi ui;
+    // Lives until the process ends through exit(), which runs no destructor of it (nor of the
+    // pool).
+    FractalUi ui(nullptr, nullptr, &pool);
     // Without a drawing surface there is nothing to show.
     if (ui.canvas.surface == 0)
         return 1;

@@ -2,6 +2,7 @@
 // file or leaves the model changed.
 #include "ui/FractalUi.h"
 #include "ui/PngExport.h"
+#include "canvas/WorkerPool.h"
 #include "TestFolder.h"
 #include "TestSurfaces.h"
 
@@ -494,6 +495,76 @@ TEST(PngExportRender, NothingToDrawOrMeasure)
                            "\": the drawing window has no surface to take the size from");
     EXPECT_EQ(c.out.err, message + "\n");
     EXPECT_TRUE(folder.entries().empty());
+}
+
+// On the canvas's pool the export draws what the screen shows: the same colours, opaque where
+// the screen has drawn and transparent where it shows the clear black, for the Mandelbrot set in
+// a shallow and a deep view and for the two pictures that plot points; and the same file as
+// the export drawn on the calling thread alone. (The export fits the view on show to its surface
+// once more, which may move its edges by a rounding: the Feigenbaum diagram's chaotic columns,
+// which magnify any change of r, are compared with the one-thread export only.)
+TEST(PngExportThreads, ExportEqualsTheScreen)
+{
+    const struct {
+        const char* name;
+        Picture* (*pick)(FractalCanvas&);
+        bool deep;
+        bool likescreen;
+    } cases[] = {
+        {"Mandelbrot", [](FractalCanvas& c) -> Picture* { return &c.mandelbrot; }, false, true},
+        {"Mandelbrot, boundary", [](FractalCanvas& c) -> Picture* { return &c.mandelbrot; }, true, true},
+        {"Feigenbaum", [](FractalCanvas& c) -> Picture* { return &c.feigenbaum; }, false, false},
+        {"Mira", [](FractalCanvas& c) -> Picture* { return &c.mira; }, false, true},
+    };
+    for (int threads : {3, 16}) {
+        WorkerPool pool(threads);
+        FractalCanvas* canvas = nullptr;
+        capture([&] { canvas = new FractalCanvas(nullptr, &pool); });
+        canvas->mandelbrot.gradientlength = 1000;
+        canvas->mandelbrot.colormaker = &canvas->mandelbrot.colormakers[5];
+        canvas->mira.iterations = 100000;
+        Folder folder;
+        for (const auto& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.name << ", " << threads << " threads");
+            capture([&] {
+                canvas->setPicture(*k.pick(*canvas));
+                if (k.deep) {
+                    canvas->setView(-0.743643887037151 - 0.5e-6, 0.131825904205330 - 0.5e-6,
+                                    -0.743643887037151 + 0.5e-6, 0.131825904205330 + 0.5e-6);
+                    canvas->redraw();
+                }
+            });
+            ASSERT_EQ(canvas->surface->w, 800);
+            ASSERT_EQ(canvas->surface->h, 600);
+            std::string onpool = folder.file("pool.png"), alone = folder.file("alone.png");
+            PngExport::Result result = PngExport::Result::written, resultalone = result;
+            capture([&] {
+                result = PngExport::render(*canvas, 800, onpool.c_str());
+                canvas->pool = nullptr;
+                resultalone = PngExport::render(*canvas, 800, alone.c_str());
+                canvas->pool = &pool;
+            });
+            ASSERT_EQ(result, PngExport::Result::written);
+            ASSERT_EQ(resultalone, PngExport::Result::written);
+            Png png(onpool), pngalone(alone);
+            ASSERT_TRUE(png.ok);
+            ASSERT_TRUE(pngalone.ok);
+            ASSERT_EQ(png.height, 600u);
+            EXPECT_TRUE(png.rows == pngalone.rows);
+            long differing = 0, drawn = 0;
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x) {
+                    const Uint32 screen = rgbaAt(canvas->surface, x, y), file = png.rgba(x, y);
+                    drawn += file != 0;
+                    differing += file == 0 ? screen != 0x000000FFu : file != screen;
+                }
+            if (k.likescreen) {
+                EXPECT_EQ(differing, 0);
+            }
+            EXPECT_GT(drawn, 1000);
+        }
+        delete canvas;
+    }
 }
 
 namespace {

@@ -38,9 +38,11 @@ public:
     // Keys typed into the control window while it is inactive, handed over afterwards.
     HeldKeys heldkeys;
 
-    // The canvas asks the given interrupter, or by default its own event pump, whether to stop;
-    // the export talks to the person through the given dialogs, or by default the toolkit's.
-    explicit FractalUi(Interrupter* interrupter = nullptr, ExportDialogs* dialogs = nullptr);
+    // The canvas asks the given interrupter, or by default its own event pump, whether to stop,
+    // and draws on the given pool, or by default on the calling thread alone; the export talks
+    // to the person through the given dialogs, or by default the toolkit's.
+    explicit FractalUi(Interrupter* interrupter = nullptr, ExportDialogs* dialogs = nullptr,
+                       WorkerPool* pool = nullptr);
     ~FractalUi() override;
     void syncControls();
 

@@ -82,8 +82,9 @@ PngExport::Result drawAndWrite(FractalCanvas& canvas, int w, int h, const char* 
         result = PngExport::Result::nolock;
     } else {
         // The screen's interrupter stops the export too; a drawing that never asks it leaves
-        // it as this start put it.
+        // it as this start put it. The screen's workers draw it.
         view.interrupter = canvas.interrupter;
+        view.pool = canvas.pool;
         view.startDrawing();
         {
             // A click on the canvas while the chooser was open waits for the event loop; only

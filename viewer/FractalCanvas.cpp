@@ -8,10 +8,11 @@ namespace {
 const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DOUBLEBUF;
 }
 
-FractalCanvas::FractalCanvas(Interrupter* interrupter)
+FractalCanvas::FractalCanvas(Interrupter* interrupter, WorkerPool* pool)
     : picture(nullptr), listener(nullptr), chosen()
 {
     this->interrupter = interrupter ? interrupter : &eventpump;
+    this->pool = pool;
     setVideoMode(800, 600);
     SDL_WM_SetCaption("Fractal Canvas", nullptr);
     setPicture(mandelbrot);

@@ -35,8 +35,10 @@ public:
     Sierpinski sierpinski;
 
     // Opens the 800 x 600 drawing window and draws the Mandelbrot set once. The drawings on show
-    // ask the given interrupter whether to stop, or by default the window's own event pump.
-    explicit FractalCanvas(Interrupter* interrupter = nullptr);
+    // ask the given interrupter whether to stop, or by default the window's own event pump; they
+    // and the exports share their work with the given pool, or by default draw on the calling
+    // thread alone.
+    explicit FractalCanvas(Interrupter* interrupter = nullptr, WorkerPool* pool = nullptr);
 
     void setPicture(Picture& p);
     void redraw();
