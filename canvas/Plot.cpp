@@ -141,6 +141,33 @@ void Plot::pixel(double x, double y, Uint32 color)
         pixelColor(target.surface, px, py, color);
 }
 
+void Plot::pixels(const double* xs, const double* ys, int count, Uint32 color)
+{
+    if (count <= 0)
+        return;
+    if (target.probe)
+        target.probe->calls.pixels += count;
+    SDL_Surface* s = target.surface;
+    Sint16 px, py;
+    if ((color & 255) != 255) {
+        // A colour that blends: the primitive's own arithmetic.
+        for (int k = 0; k < count; ++k)
+            if (toPixel(xs[k], ys[k], px, py))
+                pixelColor(s, px, py, color);
+        return;
+    }
+    const Uint32 value =
+        SDL_MapRGBA(s->format, color >> 24, (color >> 16) & 255, (color >> 8) & 255, 255);
+    const SDL_Rect& clip = s->clip_rect;
+    for (int k = 0; k < count; ++k) {
+        if (!toPixel(xs[k], ys[k], px, py))
+            continue;
+        if (px < clip.x || px > clip.x + clip.w - 1 || py < clip.y || py > clip.y + clip.h - 1)
+            continue;
+        Surface::setPixel(s, px, py, value);
+    }
+}
+
 void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
 {
     if (target.probe)

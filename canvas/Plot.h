@@ -35,6 +35,11 @@ public:
 
     // pixelColor at the pixel of a plane point; a point that does not map is skipped.
     void pixel(double x, double y, Uint32 color);
+    // pixel() at each of count plane points (xs[k], ys[k]) in turn, all in one colour, with the
+    // same pixels: the colour is mapped once, and an opaque one is stored as pixelColor stores
+    // it (the mapped value inside the clip rectangle) without the primitive's work per point.
+    // The surface must be locked where SDL needs a lock, as for any drawing.
+    void pixels(const double* xs, const double* ys, int count, Uint32 color);
     // lineColor between two plane points. A segment reaching beyond the limit is first cut to
     // the surface; one with a coordinate that is not finite is dropped.
     void line(double x1, double y1, double x2, double y2, Uint32 color);

@@ -3,12 +3,15 @@
 #include "canvas/Plot.h"
 
 #include "TestSurfaces.h"
+#include "canvas/Surface.h"
 
 #include <SDL/SDL_gfxPrimitives.h>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 const double inf = std::numeric_limits<double>::infinity();
@@ -160,6 +163,71 @@ TEST_P(PlotTest, PointsThatDoNotMapAreDropped)
     plot.pixel(3.9, -2.2, red);
     EXPECT_EQ(litPixels(s), 1);
     EXPECT_EQ(rgbaAt(s, 3, 2), red);
+}
+
+// The batch of points leaves the pixels that pixel() leaves point by point, in every depth,
+// with and without a clip rectangle, for opaque and blending colours, points off the surface,
+// beyond the 16-bit limit and not finite, and counts every point asked for.
+TEST(PlotPixels, BatchStoresWhatThePrimitiveStores)
+{
+    const Uint32 colors[] = {0xFFFFFFFF, 0x000000FF, 0x12345678 | 0xFF, 0x80FF40FF, 0x336699FF,
+                             0xFFFFFF80, 0x20406000};
+    const SDL_Rect clips[] = {{0, 0, 0, 0}, {10, 5, 53, 41}};
+    std::mt19937 random(7);
+    // Mostly on the surface and a margin around it, some far out and some not numbers.
+    std::uniform_real_distribution<double> near(-20, 120), far(-1e5, 1e5);
+    std::vector<double> xs, ys;
+    for (int k = 0; k < 3000; ++k) {
+        const int kind = k % 10;
+        xs.push_back(kind == 8 ? far(random) : kind == 9 && k % 20 == 9 ? nan : near(random));
+        ys.push_back(kind == 8 ? far(random) : kind == 9 && k % 20 == 19 ? inf : -near(random));
+    }
+    for (int bits : {8, 16, 24, 32})
+        for (const SDL_Rect& clip : clips)
+            for (Uint32 color : colors) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, clip " << clip.w << ", colour "
+                                                << std::hex << color);
+                SDL_Surface* byprimitive = makeSurface(W, H, bits);
+                SDL_Surface* batched = makeSurface(W, H, bits);
+                for (SDL_Surface* t : {byprimitive, batched}) {
+                    if (bits == 8) {
+                        // Three bits of red and green and two of blue, so that colours differ.
+                        SDL_Color palette[256];
+                        for (int i = 0; i < 256; ++i)
+                            palette[i] = {Uint8((i >> 5) * 36), Uint8(((i >> 2) & 7) * 36), Uint8((i & 3) * 85), 0};
+                        SDL_SetColors(t, palette, 0, 256);
+                    }
+                    // Something to blend with, the same on both.
+                    for (int y = 0; y < H; ++y)
+                        for (int x = 0; x < W; ++x)
+                            Surface::setPixel(t, x, y, SDL_MapRGBA(t->format, x * 2, y * 3, 77, 200));
+                    if (clip.w > 0) {
+                        SDL_Rect c = clip;
+                        SDL_SetClipRect(t, &c);
+                    }
+                }
+                CanvasView a = pixelView(byprimitive), b = pixelView(batched);
+                Plot one(a), many(b);
+                testprobe.calls.pixels = 0;
+                for (size_t k = 0; k < xs.size(); ++k)
+                    one.pixel(xs[k], ys[k], color);
+                const long calls = testprobe.calls.pixels;
+                testprobe.calls.pixels = 0;
+                many.pixels(xs.data(), ys.data(), 1000, color);
+                many.pixels(xs.data() + 1000, ys.data() + 1000, int(xs.size()) - 1000, color);
+                many.pixels(xs.data(), ys.data(), 0, color);
+                EXPECT_EQ(testprobe.calls.pixels, calls);
+                EXPECT_TRUE(sameBytes(byprimitive, batched));
+                long stored = 0;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x)
+                        stored += pixelAt(batched, x, y) != SDL_MapRGBA(batched->format, x * 2, y * 3, 77, 200);
+                if ((color & 255) == 255) {
+                    EXPECT_GT(stored, 150) << "too few points landed to compare";
+                }
+                SDL_FreeSurface(byprimitive);
+                SDL_FreeSurface(batched);
+            }
 }
 
 TEST_P(PlotTest, ShapesWithinTheLimitGoToThePrimitiveUnchanged)
