@@ -7,17 +7,11 @@
 #include <cstdio>
 
 namespace {
-// The map function F of the attractor, in this order of operations: the picture depends on
-// the roundings of every term.
-double mapF(double a, double t)
-{
-    return a * t + (1 - a) * 2 * t * t / (t * t + 1);
-}
-
-// Opaque packed colour (0xRRGGBBAA) of the points of pass i; it changes every 100 passes.
+// Opaque packed colour (0xRRGGBBAA) of the points of pass i; it changes every colorpasses
+// (100) passes.
 Uint32 passColor(int i)
 {
-    Uint32 q = (Uint32)(i / 100);
+    Uint32 q = (Uint32)(i / Mira::colorpasses);
     return (((3 * q) % 256) << 24) | (((2 * q) % 256) << 16) | (((7 * q) % 256) << 8) | 0xFF;
 }
 }
@@ -47,20 +41,25 @@ void Mira::draw(CanvasView& view)
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
 
     Plot plot(view);
-    double x = 0.0, y = -20.1;
-    double f = mapF(a, x);  // always F of the current x
-    for (int i = 0; i < iterations; ++i) {
-        if (i > drawoffset)
-            plot.pixel(x, y, passColor(i));
-        // F sees the new x, and b weighs the old x, both rounded to single precision; the
-        // stored x keeps its double value.
-        double xo = (float)x;
-        x = y + f;
-        double xn = (float)x;
-        f = mapF(a, xn);
-        y = f - b * xo;
+    double xs[colorpasses], ys[colorpasses];
+    State state = start();
+    for (int i = 0; i < iterations;) {
         if (view.stopRequested())
             return;
+        // Up to the next change of colour; i + left cannot overflow once iterations is beyond it.
+        const int left = colorpasses - i % colorpasses;
+        const int end = iterations - i <= left ? iterations : i + left;
+        const Uint32 color = passColor(i);
+        int plotted = 0;
+        for (; i < end; ++i) {
+            if (i > drawoffset) {
+                xs[plotted] = state.x;
+                ys[plotted] = state.y;
+                ++plotted;
+            }
+            step(state);
+        }
+        plot.pixels(xs, ys, plotted, color);
     }
     printf("a = %.4f; b = %.5f\n", a, b);
 }

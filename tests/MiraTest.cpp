@@ -129,22 +129,28 @@ struct PassCase {
     int iterations;
     int drawoffset;
     long plotted;
+    long checks;
 };
 
-// A state is plotted when its index exceeds drawoffset; every pass pumpcalls for interruption.
+// A state is plotted when its index exceeds drawoffset; the drawing checks for interruption
+// before each hundred passes, the passes of one colour.
 const PassCase passCases[] = {
-    {10, -1, 10},
-    {10, -100, 10},
-    {10, 0, 9},
-    {10, 8, 1},
-    {10, 9, 0},
-    {10, 1000, 0},
-    {1, -1, 1},
-    {0, -1, 0},
-    {-5, -10, 0},
+    {10, -1, 10, 1},
+    {10, -100, 10, 1},
+    {10, 0, 9, 1},
+    {10, 8, 1, 1},
+    {10, 9, 0, 1},
+    {10, 1000, 0, 1},
+    {1, -1, 1, 1},
+    {0, -1, 0, 0},
+    {-5, -10, 0, 0},
+    {100, -1, 100, 1},
+    {101, -1, 101, 2},
+    {250, 120, 129, 3},
+    {1000, 99, 900, 10},
 };
 
-TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryPass)
+TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryHundredPasses)
 {
     SDL_Surface* s = makeSurface(80, 60, 24);
     TestView tv(s, mira);
@@ -156,10 +162,84 @@ TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryPass)
         testprobe.calls.pixels = 0;
         std::string out = drawCaptured(tv.view);
         EXPECT_EQ(testprobe.calls.pixels, c.plotted);
-        EXPECT_EQ(pumpcalls, c.iterations > 0 ? c.iterations : 0);
+        EXPECT_EQ(pumpcalls, c.checks);
         EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
     }
     SDL_FreeSurface(s);
+}
+
+// The drawing that plotted each state through Plot::pixel and checked after every pass.
+void drawTheOldWay(const Mira& m, CanvasView& view)
+{
+    SDL_Surface* s = view.surface;
+    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    Plot plot(view);
+    Mira::State state = m.start();
+    for (int i = 0; i < m.iterations; ++i) {
+        if (i > m.drawoffset) {
+            Uint32 q = (Uint32)(i / 100);
+            plot.pixel(state.x, state.y,
+                       (((3 * q) % 256) << 24) | (((2 * q) % 256) << 16) | (((7 * q) % 256) << 8) | 0xFF);
+        }
+        m.step(state);
+    }
+}
+
+struct OldWayCase {
+    const char* name;
+    int bits;
+    double x1, y1, x2, y2;  // both x 0: the default view
+    SDL_Rect clip;          // w 0: none
+};
+
+// The whole default orbit in every depth and clipped, and views where most points fall off the
+// surface or beyond 16 bits.
+const OldWayCase oldWayCases[] = {
+    {"default, 24 bits", 24, 0, 0, 0, 0, {0, 0, 0, 0}},
+    {"default, 32 bits", 32, 0, 0, 0, 0, {0, 0, 0, 0}},
+    {"default, 8 bits", 8, 0, 0, 0, 0, {0, 0, 0, 0}},
+    {"default, 24 bits, clipped", 24, 0, 0, 0, 0, {150, 90, 130, 100}},
+    {"default, 16 bits", 16, 0, 0, 0, 0, {0, 0, 0, 0}},
+    {"one quadrant", 24, 0, 0, 30, 20, {0, 0, 0, 0}},
+    // One of the eight spots where the orbit settles, at 200 pixels per unit.
+    {"deep in the orbit", 32, 4, 4, 6, 5.5, {0, 0, 0, 0}},
+};
+
+TEST_F(MiraTest, PixelsAreThoseOfTheOldPointByPointDrawing)
+{
+    for (const OldWayCase& c : oldWayCases) {
+        SCOPED_TRACE(c.name);
+        mira.resetParameters();
+        SDL_Surface* old = makeSurface(400, 300, c.bits);
+        SDL_Surface* s = makeSurface(400, 300, c.bits);
+        if (c.bits == 8) {
+            // Three bits of red and green and two of blue, so that the pass colours differ.
+            SDL_Color palette[256];
+            for (int i = 0; i < 256; ++i)
+                palette[i] = {Uint8((i >> 5) * 36), Uint8(((i >> 2) & 7) * 36), Uint8((i & 3) * 85), 0};
+            SDL_SetColors(old, palette, 0, 256);
+            SDL_SetColors(s, palette, 0, 256);
+        }
+        if (c.clip.w > 0) {
+            SDL_Rect clip = c.clip;
+            SDL_SetClipRect(old, &clip);
+            clip = c.clip;
+            SDL_SetClipRect(s, &clip);
+        }
+        TestView fitted(s, mira), fittedold(old, mira);
+        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(s, c.x1, c.y1, c.x2, c.y2);
+        CanvasView vold = c.x1 == c.x2 ? fittedold.view : exactView(old, c.x1, c.y1, c.x2, c.y2);
+        testprobe.calls.pixels = 0;
+        drawTheOldWay(mira, vold);
+        const long oldcalls = testprobe.calls.pixels;
+        testprobe.calls.pixels = 0;
+        drawCaptured(v);
+        EXPECT_EQ(testprobe.calls.pixels, oldcalls);
+        EXPECT_EQ(pixelValues(s), pixelValues(old));
+        EXPECT_GT(litPixels(s), 100);
+        SDL_FreeSurface(old);
+        SDL_FreeSurface(s);
+    }
 }
 
 TEST_F(MiraTest, SummaryShowsTheParameters)
@@ -288,8 +368,8 @@ TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
         std::string out = drawCaptured(tv.view);
         SDL_Event got;
         if (c.interrupts) {
-            // Pass 0 plotted state 0, then its check stopped the drawing.
-            EXPECT_EQ(testprobe.calls.pixels, 1);
+            // The check before pass 0 stopped the drawing.
+            EXPECT_EQ(testprobe.calls.pixels, 0);
             EXPECT_EQ(out, "");
             ASSERT_EQ(SDL_PollEvent(&got), 1);
             EXPECT_EQ(got.type, c.type);
