@@ -5,6 +5,7 @@
 #include <SDL/SDL_gfxPrimitives.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // A point in unconverted pixel coordinates.
@@ -141,6 +142,50 @@ void Plot::pixel(double x, double y, Uint32 color)
         pixelColor(target.surface, px, py, color);
 }
 
+namespace {
+// The opaque stores of Plot::pixels in one pixel width, with the mapping and the surface's
+// fields in locals: a store through a byte pointer could otherwise change any of them, and
+// they would be read again for every point.
+template <int bpp>
+void storeOpaque(const CanvasView& target, const double* xs, const double* ys, int count,
+                 Uint32 value)
+{
+    const CanvasView mapping = target;  // toPixelPoint of a copy is the same arithmetic
+    SDL_Surface* s = target.surface;
+    Uint8* const pixels = (Uint8*)s->pixels;
+    const long pitch = s->pitch;
+    const int left = s->clip_rect.x, right = s->clip_rect.x + s->clip_rect.w - 1;
+    const int top = s->clip_rect.y, bottom = s->clip_rect.y + s->clip_rect.h - 1;
+    for (int k = 0; k < count; ++k) {
+        const Point p = toPixelPoint(mapping, xs[k], ys[k]);
+        if (!fits(p))
+            continue;
+        const int px = toCoordinate(p.x), py = toCoordinate(p.y);
+        if (px < left || px > right || py < top || py > bottom)
+            continue;
+        Uint8* at = pixels + py * pitch + px * bpp;
+        switch (bpp) {
+        case 1:
+            *at = (Uint8)value;
+            break;
+        case 2: {
+            Uint16 v = (Uint16)value;
+            memcpy(at, &v, sizeof v);
+            break;
+        }
+        case 3:
+            at[0] = (Uint8)value;
+            at[1] = (Uint8)(value >> 8);
+            at[2] = (Uint8)(value >> 16);
+            break;
+        default:
+            memcpy(at, &value, sizeof value);
+            break;
+        }
+    }
+}
+}  // namespace
+
 void Plot::pixels(const double* xs, const double* ys, int count, Uint32 color)
 {
     if (count <= 0)
@@ -148,9 +193,9 @@ void Plot::pixels(const double* xs, const double* ys, int count, Uint32 color)
     if (target.probe)
         target.probe->calls.pixels += count;
     SDL_Surface* s = target.surface;
-    Sint16 px, py;
     if ((color & 255) != 255) {
         // A colour that blends: the primitive's own arithmetic.
+        Sint16 px, py;
         for (int k = 0; k < count; ++k)
             if (toPixel(xs[k], ys[k], px, py))
                 pixelColor(s, px, py, color);
@@ -158,13 +203,19 @@ void Plot::pixels(const double* xs, const double* ys, int count, Uint32 color)
     }
     const Uint32 value =
         SDL_MapRGBA(s->format, color >> 24, (color >> 16) & 255, (color >> 8) & 255, 255);
-    const SDL_Rect& clip = s->clip_rect;
-    for (int k = 0; k < count; ++k) {
-        if (!toPixel(xs[k], ys[k], px, py))
-            continue;
-        if (px < clip.x || px > clip.x + clip.w - 1 || py < clip.y || py > clip.y + clip.h - 1)
-            continue;
-        Surface::setPixel(s, px, py, value);
+    switch (s->format->BytesPerPixel) {
+    case 1:
+        storeOpaque<1>(target, xs, ys, count, value);
+        break;
+    case 2:
+        storeOpaque<2>(target, xs, ys, count, value);
+        break;
+    case 3:
+        storeOpaque<3>(target, xs, ys, count, value);
+        break;
+    default:
+        storeOpaque<4>(target, xs, ys, count, value);
+        break;
     }
 }
 
