@@ -4,6 +4,7 @@
 
 #include "TestSurfaces.h"
 #include "canvas/Plot.h"
+#include "canvas/WorkerPool.h"
 
 #include <gtest/gtest.h>
 
@@ -190,4 +191,81 @@ TEST(FeigenbaumTest, ViewWithoutWidthOnlyClears)
     }
 }
 
+// The drawing that computed and plotted each column in turn through Plot::pixel.
+void drawTheOldWay(CanvasView& view)
+{
+    SDL_Surface* s = view.surface;
+    SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    Plot plot(view);
+    double w = s->w;
+    double x1 = view.view.x1, x2 = view.view.x2;
+    double step = (x2 - x1) / w;
+    long passes = 0;
+    for (double r = x1; r < x2 && passes <= s->w; r += step, ++passes) {
+        double v = 0.1;
+        for (int i = 0; i < 300; ++i)
+            v = (r * v) * (1 - v);
+        for (int i = 0; i < 200; ++i) {
+            plot.pixel(r, v, 0xFFFFFFFF);
+            v = (r * v) * (1 - v);
+        }
+    }
+}
+
+struct OldWayCase {
+    const char* name;
+    int w, h, bits;
+    double x1, y1, x2, y2;  // x1 == x2: the default view fitted
+    bool clipped;
+};
+
+const OldWayCase oldWayCases[] = {
+    {"default view", 800, 600, 24, 0, 0, 0, 0, false},
+    {"default view, 32 bits, clipped", 333, 200, 32, 0, 0, 0, 0, true},
+    {"default view, 16 bits", 97, 61, 16, 0, 0, 0, 0, false},
+    {"chaos near 4, zoomed", 300, 200, 24, 3.9, 0.4, 3.95, 0.6, false},
+    // 751 passes over 800 columns, and 8001 passes that all fall into column 0.
+    {"deep zoom, step kept", 800, 50, 24, 3.5, 0.0, 3.5 + 1e-12, 1.0, false},
+    {"deep zoom, step lost in r", 8000, 20, 24, 3.5, 0.0, 3.5 + 1e-12, 1.0, false},
+    // Fewer columns than threads.
+    {"three columns", 3, 100, 32, 3.0, 0.0, 3.6, 1.0, false},
+};
+
+}  // namespace
+
+// On every thread count, the pixels and the points plotted of the old column-by-column drawing.
+TEST(FeigenbaumThreads, PixelsAreThoseOfTheOldDrawingOnEveryThreadCount)
+{
+    WorkerPool one(1), two(2), three(3), sixteen(16);
+    WorkerPool* pools[] = {nullptr, &one, &two, &three, &sixteen};
+    for (const OldWayCase& c : oldWayCases) {
+        SDL_Surface* old = makeSurface(c.w, c.h, c.bits);
+        SDL_Surface* s = makeSurface(c.w, c.h, c.bits);
+        if (c.clipped) {
+            SDL_Rect clip = {50, 30, 200, 100};
+            SDL_SetClipRect(old, &clip);
+            clip = {50, 30, 200, 100};
+            SDL_SetClipRect(s, &clip);
+        }
+        Feigenbaum f;
+        TestView fittedold(old, f), fitted(s, f);
+        CanvasView vold = c.x1 == c.x2 ? fittedold.view : exactView(old, c.x1, c.y1, c.x2, c.y2);
+        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(s, c.x1, c.y1, c.x2, c.y2);
+        testprobe.calls.pixels = 0;
+        drawTheOldWay(vold);
+        const long oldcalls = testprobe.calls.pixels;
+        EXPECT_GT(litPixels(old), 0) << c.name;
+        for (WorkerPool* pool : pools) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << (pool ? pool->threads() : 0)
+                                            << " threads");
+            SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 1, 2, 3, 255));
+            v.pool = pool;
+            testprobe.calls.pixels = 0;
+            f.draw(v);
+            EXPECT_EQ(testprobe.calls.pixels, oldcalls);
+            EXPECT_EQ(pixelValues(s), pixelValues(old));
+        }
+        SDL_FreeSurface(old);
+        SDL_FreeSurface(s);
+    }
 }
