@@ -13,8 +13,8 @@ int main(int argc, char** argv)
         return 1;
     BenchSupport::openWindows();
     WorkerPool pool(WorkerPool::configuredThreads());
-    registerDrawBenchmarks();
-    registerLatencyBenchmarks();
+    registerDrawBenchmarks(pool);
+    registerLatencyBenchmarks(pool);
     registerThreadBenchmarks(pool);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -50,6 +50,15 @@ void BenchSupport::fitDefaultView(CanvasView& view, SDL_Surface* s, Picture& p)
     view.setView(d.x1, d.y1, d.x2, d.y2);
 }
 
+void BenchSupport::fitBoundaryView(CanvasView& view, SDL_Surface* s)
+{
+    view.surface = s;
+    view.interrupter = &eventpump;
+    view.keepaspect = true;
+    const double halfw = boundarywidth / 2, halfh = halfw * s->h / s->w;
+    view.setView(boundaryx - halfw, boundaryy - halfh, boundaryx + halfw, boundaryy + halfh);
+}
+
 bool BenchSupport::drainQueue()
 {
     bool key = false;

@@ -21,6 +21,12 @@ public:
     // A view over the surface showing the picture's default view, fitted to the surface's
     // ratio as the canvas fits it, interrupted by the real event pump.
     static void fitDefaultView(CanvasView& view, SDL_Surface* s, Picture& p);
+    // The same with the boundary view: 1e-6 wide about a point of the spirals near the Seahorse
+    // Valley, three quarters of it inside the set at a gradient length of 2000.
+    static void fitBoundaryView(CanvasView& view, SDL_Surface* s);
+    static constexpr double boundaryx = -0.743643887037151, boundaryy = 0.131825904205330;
+    static constexpr double boundarywidth = 1e-6;
+    static constexpr int boundarylength = 2000;
     static EventPump eventpump;
 
     // An interrupter that never looks at any queue, for the drawing alone.
@@ -35,10 +41,10 @@ public:
 
 class WorkerPool;
 
-// The groups of benchmarks, registered by the entry before the run.
-void registerDrawBenchmarks();
-void registerLatencyBenchmarks();
-// On the entry's pool, sized like the program's (FRACTAL_THREADS).
+// The groups of benchmarks, registered by the entry before the run, on its pool, sized like the
+// program's (FRACTAL_THREADS).
+void registerDrawBenchmarks(WorkerPool& pool);
+void registerLatencyBenchmarks(WorkerPool& pool);
 void registerThreadBenchmarks(WorkerPool& pool);
 
 // Sends standard output to /dev/null while it lives, so that pictures that print a line per

@@ -1,7 +1,9 @@
-// Drawing times of the six pictures at 800 x 600 in their default views: with the real event
-// pump, without it, and the plain escape loop of the Mandelbrot set as the yardstick.
+// Drawing times of the six pictures at 800 x 600 in their default views on the worker pool: with
+// the real event pump, without it; the plain escape loop of the Mandelbrot set on one thread,
+// and the Mira orbit's arithmetic alone, as yardsticks.
 #include "BenchSupport.h"
 
+#include "canvas/WorkerPool.h"
 #include "pictures/Feigenbaum.h"
 #include "pictures/HFractal.h"
 #include "pictures/Mandelbrot.h"
@@ -14,16 +16,17 @@
 namespace {
 
 template <class P>
-void drawPicture(benchmark::State& state, int w, int h, bool realpump)
+void drawPicture(benchmark::State& state, WorkerPool* pool, bool realpump)
 {
     if (realpump && !BenchSupport::windowsopen) {
         state.SkipWithError("the real event pump needs an X display");
         return;
     }
     P picture;
-    SDL_Surface* s = BenchSupport::makeSurface(w, h);
+    SDL_Surface* s = BenchSupport::makeSurface(800, 600);
     CanvasView view;
     BenchSupport::fitDefaultView(view, s, picture);
+    view.pool = pool;
     BenchSupport::NoPump nopump;
     if (!realpump)
         view.interrupter = &nopump;
@@ -34,6 +37,7 @@ void drawPicture(benchmark::State& state, int w, int h, bool realpump)
             benchmark::ClobberMemory();
         }
     }
+    state.counters["threads"] = pool->threads();
     SDL_FreeSurface(s);
 }
 
@@ -72,28 +76,42 @@ void scalarKernel(benchmark::State& state)
     SDL_FreeSurface(s);
 }
 
+// The orbit of the default Mira drawing, a million states, without any plotting.
+void miraOrbit(benchmark::State& state)
+{
+    Mira m;
+    for (auto _ : state) {
+        Mira::State s = m.start();
+        for (int i = 0; i < m.iterations; ++i)
+            m.step(s);
+        benchmark::DoNotOptimize(s);
+    }
+}
+
+// Wall time: the calling thread waits while the workers draw.
 template <class P>
-void registerPicture(const char* name)
+void registerPicture(const char* name, WorkerPool& pool)
 {
     std::string n = name;
-    benchmark::RegisterBenchmark(("Draw/" + n).c_str(), drawPicture<P>, 800, 600, true)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("Bare/" + n).c_str(), drawPicture<P>, 800, 600, false)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("Draw/" + n).c_str(), drawPicture<P>, &pool, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Bare/" + n).c_str(), drawPicture<P>, &pool, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
 }
 
 }
 
-void registerDrawBenchmarks()
+void registerDrawBenchmarks(WorkerPool& pool)
 {
-    registerPicture<Mandelbrot>("mandelbrot");
-    registerPicture<Feigenbaum>("feigenbaum");
-    registerPicture<Mira>("mira");
-    registerPicture<HFractal>("hfractal");
-    registerPicture<PythagorasTree>("pythagorastree");
-    registerPicture<Sierpinski>("sierpinski");
+    registerPicture<Mandelbrot>("mandelbrot", pool);
+    registerPicture<Feigenbaum>("feigenbaum", pool);
+    registerPicture<Mira>("mira", pool);
+    registerPicture<HFractal>("hfractal", pool);
+    registerPicture<PythagorasTree>("pythagorastree", pool);
+    registerPicture<Sierpinski>("sierpinski", pool);
     benchmark::RegisterBenchmark("ScalarKernel/mandelbrot", scalarKernel)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Draw/mandelbrot1600", drawPicture<Mandelbrot>, 1600, 1200, true)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Orbit/mira", miraOrbit)->Unit(benchmark::kMillisecond);
 }

@@ -3,6 +3,7 @@
 // within 10 ms.
 #include "BenchSupport.h"
 
+#include "canvas/WorkerPool.h"
 #include "pictures/HFractal.h"
 #include "pictures/Mandelbrot.h"
 #include "pictures/Mira.h"
@@ -37,7 +38,7 @@ unsigned latencySeed()
 }
 
 template <class P>
-void interruptLatency(benchmark::State& state)
+void interruptLatency(benchmark::State& state, WorkerPool* pool)
 {
     if (!BenchSupport::windowsopen) {
         state.SkipWithError("the real event pump needs an X display");
@@ -47,6 +48,7 @@ void interruptLatency(benchmark::State& state)
     SDL_Surface* s = BenchSupport::makeSurface(800, 600);
     CanvasView view;
     BenchSupport::fitDefaultView(view, s, picture);
+    view.pool = pool;
     QuietStdout quiet;
     BenchSupport::drainQueue();
 
@@ -114,12 +116,12 @@ void interruptLatency(benchmark::State& state)
 
 }
 
-void registerLatencyBenchmarks()
+void registerLatencyBenchmarks(WorkerPool& pool)
 {
-    benchmark::RegisterBenchmark("Latency/mandelbrot", interruptLatency<Mandelbrot>)
+    benchmark::RegisterBenchmark("Latency/mandelbrot", interruptLatency<Mandelbrot>, &pool)
         ->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Latency/mira", interruptLatency<Mira>)
+    benchmark::RegisterBenchmark("Latency/mira", interruptLatency<Mira>, &pool)
         ->Iterations(1)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Latency/hfractal", interruptLatency<HFractal>)
+    benchmark::RegisterBenchmark("Latency/hfractal", interruptLatency<HFractal>, &pool)
         ->Iterations(1)->Unit(benchmark::kMillisecond);
 }

@@ -1,5 +1,6 @@
 // The Mandelbrot set on the worker pool: the kernels alone on every thread (what the machine can
-// do), with the cycle stop, and the tiled drawing with its stores and clear.
+// do), with the cycle stop, the tiled drawing with its stores and clear, and the picture's own
+// drawing of the larger and harder frames.
 #include "BenchSupport.h"
 
 #include "canvas/WorkerPool.h"
@@ -15,10 +16,6 @@
 
 namespace {
 
-// The boundary view: 1e-6 wide around a point of the spirals, three quarters of it inside.
-const double boundaryx = -0.743643887037151, boundaryy = 0.131825904205330;
-const double boundarywidth = 1e-6;
-
 struct Scene {
     int w, h, bits;
     bool boundary;  // else the picture's default view
@@ -26,7 +23,7 @@ struct Scene {
 };
 
 const Scene shallow = {800, 600, 24, false, 256};
-const Scene boundaryscene = {800, 600, 24, true, 2000};
+const Scene boundaryscene = {800, 600, 24, true, BenchSupport::boundarylength};
 const Scene shallow1600 = {1600, 1200, 24, false, 256};
 // The widest export (a 32-bit row must fit SDL's 16-bit pitch), drawing only.
 const Scene export16k = {16383, 12287, 32, false, 256};
@@ -41,14 +38,10 @@ SDL_Surface* makeTarget(const Scene& scene)
 
 void fitScene(CanvasView& view, SDL_Surface* s, const Scene& scene, Mandelbrot& m)
 {
-    if (!scene.boundary) {
+    if (scene.boundary)
+        BenchSupport::fitBoundaryView(view, s);
+    else
         BenchSupport::fitDefaultView(view, s, m);
-        return;
-    }
-    view.surface = s;
-    view.keepaspect = true;
-    const double halfw = boundarywidth / 2, halfh = halfw * scene.h / scene.w;
-    view.setView(boundaryx - halfw, boundaryy - halfh, boundaryx + halfw, boundaryy + halfh);
 }
 
 bool noStop() { return false; }
@@ -125,6 +118,31 @@ void blocksOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene,
     SDL_FreeSurface(s);
 }
 
+// The picture's own drawing, palette included, on the pool with the real event pump.
+void drawOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene)
+{
+    if (!BenchSupport::windowsopen) {
+        state.SkipWithError("the real event pump needs an X display");
+        return;
+    }
+    Mandelbrot m;
+    m.gradientlength = scene.n;
+    SDL_Surface* s = makeTarget(scene);
+    if (s == nullptr) {
+        state.SkipWithError("no memory for the surface");
+        return;
+    }
+    CanvasView view;
+    fitScene(view, s, scene, m);
+    view.pool = pool;
+    for (auto _ : state) {
+        m.draw(view);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = pool->threads();
+    SDL_FreeSurface(s);
+}
+
 void registerKernel(const char* family, const char* name, WorkerPool& pool, const Scene& scene,
                     MandelbrotKernel::Loop loop)
 {
@@ -139,6 +157,14 @@ void registerBlocks(const char* family, const char* name, WorkerPool& pool, cons
 {
     benchmark::RegisterBenchmark((std::string(family) + "/" + name).c_str(), blocksOnThreads,
                                  &pool, scene, loop)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+
+void registerDraw(const char* name, WorkerPool& pool, const Scene& scene)
+{
+    benchmark::RegisterBenchmark((std::string("Draw/") + name).c_str(), drawOnThreads, &pool,
+                                 scene)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
@@ -160,4 +186,7 @@ void registerThreadBenchmarks(WorkerPool& pool)
     registerBlocks("BlocksCycleStop", "mandelbrotBoundary", pool, boundaryscene, cycles);
     registerBlocks("BlocksCycleStop", "mandelbrot1600", pool, shallow1600, cycles);
     registerBlocks("BlocksCycleStop", "mandelbrotExport16k", pool, export16k, cycles);
+    registerDraw("mandelbrotBoundary", pool, boundaryscene);
+    registerDraw("mandelbrot1600", pool, shallow1600);
+    registerDraw("mandelbrotExport16k", pool, export16k);
 }
