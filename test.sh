@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything into build/ (installing what is missing), runs every test headless under a
 # private X server and each benchmark once, and the desktop tests on a server of their own with
-# the openbox window manager; then builds again with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-asan/ and runs every test there too. Fails when either
-# run fails, but always runs both.
+# the openbox window manager; then the tests of the worker pool under ThreadSanitizer
+# (build-tsan/); then builds again with AddressSanitizer and UndefinedBehaviorSanitizer into
+# build-asan/ and runs every test there too. Fails when any run fails, but always runs them all.
 set -euo pipefail
 cd "$(dirname "$0")"
 # The storm test clicks the control window's tabs where the toolkit lays them out in DejaVu Sans.
@@ -31,6 +31,15 @@ if [ -x build/fractal-bench ]; then
   fi
   rm -f "$log"
 fi
+
+# The tests that run the worker pool, once more under ThreadSanitizer: only the unit test binary
+# is built, and only those tests run.
+cmake -S . -B build-tsan -DFRACTAL_BENCH=OFF -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target fractal-tests
+TSAN_OPTIONS=halt_on_error=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./build-tsan/tests/fractal-tests \
+  --gtest_filter='WorkerPool*:MandelbrotBlocks*:MandelbrotThreads*:FeigenbaumThreads*:PngExportThreads*' \
+  || { echo "thread sanitizer run failed"; status=1; }
 
 cmake -S . -B build-asan -DFRACTAL_SANITIZE=ON -DFRACTAL_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
