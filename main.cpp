@@ -35,10 +35,11 @@ static int displayLost(Display*)
 // The program's workers. A quit asked by the toolkit during a drawing ends the process from
 // inside the pool's poll, with the workers still writing into the surface that SDL_Quit frees;
 // this exit handler, registered after SDL_Quit's, runs before it and waits for them.
-static WorkerPool* workers;
+static WorkerPool* workers;  // null once the pool has ended
 static void stopWorkers()
 {
-    workers->cancel();
+    if (workers)
+        workers->cancel();
 }
 
 int main(int argc, char** argv)
@@ -66,8 +67,10 @@ int main(int argc, char** argv)
     // pool).
     FractalUi ui(nullptr, nullptr, &pool);
     // Without a drawing surface there is nothing to show.
-    if (ui.canvas.surface == 0)
+    if (ui.canvas.surface == 0) {
+        workers = nullptr;  // the return ends the pool before the exit handlers run
         return 1;
+    }
     ui.controlwindow->show(argc, argv);
 
     EventHandler handler;
