@@ -403,7 +403,7 @@ TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
         << c.out.err;
     Png png(path);
     ASSERT_TRUE(png.ok);
-    // The first check comes before any pixel is computed, and the key was already there.
+    // The key arrives at the first check, which comes before any pixel is computed.
     long drawn = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
