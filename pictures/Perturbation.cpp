@@ -266,7 +266,7 @@ __attribute__((noinline)) void sse2Counts(const double* Z, long last, int n, dou
 
 // While every live lane of a register has the same orbit index (no lane has rebased apart
 // from the others, the rule at depth) the register reads the orbit once for all its lanes;
-// otherwise it gathers each lane's value. Lanes that escaped follow along.
+// otherwise each lane reads its own. Lanes that escaped follow along.
 struct Avx2Lanes {
     __m256d dr, di;
     __m256d Zr, Zi;
@@ -368,9 +368,16 @@ __attribute__((target("avx2"))) inline void avx2Step(Avx2Lanes& s, const double*
         s.Zi = _mm256_broadcast_sd(Z + 2 * s.shared + 1);
     } else {
         s.m = _mm256_add_epi64(s.m, _mm256_set1_epi64x(1));
-        __m256i pair = _mm256_add_epi64(s.m, s.m);
-        s.Zr = _mm256_i64gather_pd(Z, pair, 8);
-        s.Zi = _mm256_i64gather_pd(Z + 1, pair, 8);
+        // Each entry is a (re, im) pair: lanes 0 and 2 in one register, 1 and 3 in the other,
+        // then the real and the imaginary parts apart. Faster than two gathers.
+        alignas(32) long long pair[4];
+        _mm256_store_si256((__m256i*)pair, _mm256_add_epi64(s.m, s.m));
+        __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(Z + pair[0])),
+                                            _mm_loadu_pd(Z + pair[2]), 1);
+        __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(Z + pair[1])),
+                                           _mm_loadu_pd(Z + pair[3]), 1);
+        s.Zr = _mm256_unpacklo_pd(even, odd);
+        s.Zi = _mm256_unpackhi_pd(even, odd);
     }
     __m256d zr = _mm256_add_pd(s.Zr, s.dr), zi = _mm256_add_pd(s.Zi, s.di);
     __m256d norm = _mm256_add_pd(_mm256_mul_pd(zr, zr), _mm256_mul_pd(zi, zi));
