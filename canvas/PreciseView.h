@@ -5,6 +5,8 @@
 
 #include <mpfr.h>
 
+// The double rectangle of the canvas; callers that convert take its definition from the
+// canvas's view header.
 struct ViewRect;
 
 // The corners share one precision, chosen from the pixel size after every change: 53 bits while
