@@ -15,7 +15,7 @@ class PreciseView;
 class ReferenceOrbit {
 public:
     enum class Result { Complete, Stopped, TooLong, OutOfMemory };
-    // Iterations between two calls of the stop predicate: about 0.3 ms at 1100 bits.
+    // Iterations between two calls of the stop predicate: 0.2 ms at 1040 bits (1e-300 wide).
     static constexpr int stopinterval = 256;
     // The longest orbit computed, 16 bytes an iterate (256 MiB), as many as the longest palette.
     static constexpr int maxiterations = 1 << 24;
