@@ -3,11 +3,11 @@
 #ifndef PRECISEVIEW_H
 #define PRECISEVIEW_H
 
+#include "canvas/ViewRect.h"
+
 #include <mpfr.h>
 
-// The double rectangle of the canvas; callers that convert take its definition from the
-// canvas's view header.
-struct ViewRect;
+
 
 // The corners share one precision, chosen from the pixel size after every change: 53 bits while
 // a double suffices, so that every operation rounds exactly as the double arithmetic of

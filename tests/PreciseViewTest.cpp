@@ -1,6 +1,6 @@
 // The view arithmetic in MPFR: today's double results bit for bit while a double suffices, exact
 // conversions, and the precision and placement of pixels at depth.
-#include "canvas/FractalCanvas.h"
+#include "viewer/FractalCanvas.h"
 #include "canvas/PreciseView.h"
 #include "TestSurfaces.h"
 
@@ -136,7 +136,7 @@ protected:
         expectDoubleView(view, canvas);
     }
     PumpSwap pumpswap{[] { return true; }};
-    FractalCanvas canvas;
+    FractalCanvas canvas{&testinterrupter};
     PreciseView view;
 };
 
