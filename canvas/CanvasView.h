@@ -7,7 +7,9 @@
 #include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
 
+class PreciseView;
 struct PlotProbe;
+class WorkerPool;
 
 class CanvasView : public Surface {
 public:
@@ -21,6 +23,11 @@ public:
     Interrupter* interrupter;
     // Counts and steers the plotting for tests; none in the program.
     PlotProbe* probe;
+    // Threads that drawings may share their work out to; none: they draw on the calling thread.
+    WorkerPool* pool;
+    // The same view in extended precision, for a picture that zooms deeper than a double
+    // reaches; none for the others. view, xscale and yscale are then its rounding.
+    const PreciseView* precise;
 
     CanvasView();
 

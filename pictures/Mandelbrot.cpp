@@ -2,6 +2,7 @@
 #include "pictures/Mandelbrot.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/PreciseView.h"
 #include "pictures/MandelbrotKernel.h"
 
 #include <cmath>
@@ -105,6 +106,11 @@ void Mandelbrot::draw(CanvasView& view)
     for (int i = 0; i < n; ++i)
         palette[i] = (this->*colormaker->make)(i);
     palette[0] = 255;  // opaque black: the points that never escaped
+    if (view.precise && !view.precise->doubleSuffices()) {
+        drawDeep(view, palette);
+        delete[] palette;
+        return;
+    }
 
     const double x1 = view.view.x1, y2 = view.view.y2;
     const double xscale = view.xscale, yscale = view.yscale;  // pixels per plane unit

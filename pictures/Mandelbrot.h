@@ -54,6 +54,7 @@ public:
     }
 
     unsigned int flags() override;
+    bool deepZoom() const override { return true; }
     ViewRect defaultView() override;
     void resetParameters() override;
     void draw(CanvasView& view) override;
@@ -68,6 +69,11 @@ public:
     Uint32 testGradient(int i);
 
 private:
+    // The drawing of a view below the precision of a double (view.precise set): one reference
+    // orbit at its centre, then the pixels by perturbation in blocks of columns, on the
+    // target's pool when it has one. palette as draw() builds it.
+    void drawDeep(CanvasView& view, const Uint32* palette);
+
     // 1.0 would give 256, which no byte holds; it is taken as 255.
     static Uint32 channelByte(double v)
     {
