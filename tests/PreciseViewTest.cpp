@@ -125,17 +125,24 @@ TEST(PreciseViewFit, CornersThatAreNotFiniteAreRefused)
     }
 }
 
-// The canvas's own zoom arithmetic, worked out by hand from the 800 x 600 default view
+// The Mandelbrot set on a double view, as the five other pictures are held.
+struct DoubleViewMandelbrot : Mandelbrot {
+    bool deepZoom() const override { return false; }
+};
+
+// The canvas's own double zoom arithmetic, worked out by hand from the 800 x 600 default view
 // (171.428... pixels a unit, x1 = -17/6, y2 = 1.75).
 class PreciseViewZoom : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        canvas.setPicture(doubleview);
         ViewRect d = canvas.mandelbrot.defaultView();
         ASSERT_TRUE(view.setView(d, 800, 600, true));
         expectDoubleView(view, canvas);
     }
     PumpSwap pumpswap{[] { return true; }};
+    DoubleViewMandelbrot doubleview;
     FractalCanvas canvas{&testinterrupter};
     PreciseView view;
 };
@@ -173,11 +180,13 @@ TEST_F(PreciseViewZoom, ResizeRefits)
 }
 
 // A long random walk of drags, zoom-outs and resizes over the canvas itself: while the precise
-// view holds doubles, it holds exactly the canvas's view and scales.
+// view holds doubles, it holds exactly the canvas's view and scales. A resize refits the
+// rectangle last chosen, as the canvas does.
 TEST_F(PreciseViewZoom, RandomWalkFollowsTheCanvasBitForBit)
 {
     std::mt19937 random(20240611);
     int w = 800, h = 600, steps = 0, deep = 0;
+    PreciseView chosen = view;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     for (int i = 0; i < 400; ++i) {
@@ -186,22 +195,30 @@ TEST_F(PreciseViewZoom, RandomWalkFollowsTheCanvasBitForBit)
             int sx = random() % w, sy = random() % h;
             int ex = sx + (int)(random() % 120) - 60, ey = sy + (int)(random() % 90) - 45;
             canvas.zoomIn(sx, sy, ex, ey);
-            view.zoomIn(sx, sy, ex, ey);
+            if (view.zoomIn(sx, sy, ex, ey))
+                chosen = view;
         } else if (kind < 9) {
             canvas.zoomOut();
-            view.zoomOut();
+            if (view.zoomOut())
+                chosen = view;
         } else {
-            w = 200 + random() % 800;
-            h = 150 + random() % 600;
-            canvas.resize(w, h);
-            view.resize(w, h);
+            int neww = 200 + random() % 800, newh = 150 + random() % 600;
+            if (neww != w || newh != h) {
+                w = neww;
+                h = newh;
+                canvas.resize(w, h);
+                view = chosen;
+                if (view.width() != w || view.height() != h)
+                    view.resize(w, h);
+            }
         }
         if (!view.doubleSuffices()) {
             // Deeper than the canvas's doubles go: start again from the default view.
             ++deep;
+            canvas.setPicture(doubleview);
             ViewRect d = canvas.mandelbrot.defaultView();
-            canvas.setView(d.x1, d.y1, d.x2, d.y2);
             view.setView(d, w, h, true);
+            chosen = view;
         }
         ++steps;
         expectDoubleView(view, canvas);

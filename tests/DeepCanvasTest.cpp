@@ -1,0 +1,194 @@
+// The canvas model zooming the Mandelbrot set far below a double's precision: rubber bands from
+// pixel corners, the way back out, the refit on resize and Reset, against today's double view.
+#include "viewer/FractalCanvas.h"
+
+#include "TestSurfaces.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// Every pixel as 0xRRGGBBAA, row by row.
+std::vector<Uint32> colours(SDL_Surface* s)
+{
+    std::vector<Uint32> c;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            c.push_back(rgbaAt(s, x, y));
+    return c;
+}
+
+// The picture has structure: no column equal to the next, no row equal to the next, and no
+// 8 x 8 square of one colour.
+void expectStructure(SDL_Surface* s)
+{
+    std::vector<Uint32> p = colours(s);
+    const int w = s->w, h = s->h;
+    int samecolumns = 0, samerows = 0, flat = 0;
+    for (int x = 0; x + 1 < w; ++x) {
+        bool same = true;
+        for (int y = 0; y < h && same; ++y)
+            same = p[y * w + x] == p[y * w + x + 1];
+        samecolumns += same;
+    }
+    for (int y = 0; y + 1 < h; ++y) {
+        bool same = true;
+        for (int x = 0; x < w && same; ++x)
+            same = p[y * w + x] == p[(y + 1) * w + x];
+        samerows += same;
+    }
+    for (int by = 0; by + 8 <= h; by += 8)
+        for (int bx = 0; bx + 8 <= w; bx += 8) {
+            bool same = true;
+            for (int y = by; y < by + 8 && same; ++y)
+                for (int x = bx; x < bx + 8 && same; ++x)
+                    same = p[y * w + x] == p[by * w + bx];
+            flat += same;
+        }
+    EXPECT_EQ(samecolumns, 0);
+    EXPECT_EQ(samerows, 0);
+    EXPECT_EQ(flat, 0);
+}
+
+// The centre of the 20 x 15 band with the most colours in it, the nearest to the frame's centre
+// among equals: a rubber band a person would draw toward detail.
+void richestBand(SDL_Surface* s, int& bx, int& by)
+{
+    std::vector<Uint32> c = colours(s);
+    size_t best = 0;
+    long bestd = 0;
+    bx = s->w / 2;
+    by = s->h / 2;
+    for (int y = 8; y + 8 <= s->h; y += 2)
+        for (int x = 10; x + 10 <= s->w; x += 2) {
+            std::set<Uint32> seen;
+            for (int v = y - 7; v < y + 8; ++v)
+                for (int u = x - 10; u < x + 10; ++u)
+                    seen.insert(c[(size_t)v * s->w + u]);
+            long d = (long)(x - s->w / 2) * (x - s->w / 2) + (long)(y - s->h / 2) * (y - s->h / 2);
+            if (seen.size() > best || (seen.size() == best && d < bestd)) {
+                best = seen.size();
+                bestd = d;
+                bx = x;
+                by = y;
+            }
+        }
+}
+
+class DeepCanvas : public testing::Test {
+protected:
+    DeepCanvas()
+    {
+        canvas.mandelbrot.gradientlength = 1000;
+        canvas.resize(160, 120);
+    }
+
+    // One rubber band of 20 x 15 pixels toward detail: eight times narrower.
+    void bandTowardTheTarget()
+    {
+        int x, y;
+        richestBand(canvas.surface, x, y);
+        canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
+    }
+    double width() const { return canvas.view.x2 - canvas.view.x1; }
+
+    PumpSwap never{countingPump, Interrupter::defaultinterval};
+    FractalCanvas canvas{&testinterrupter};
+};
+
+// Today's drawing of the double view the canvas shows, on a surface of the canvas's size.
+std::vector<Uint32> todaysPixels(FractalCanvas& canvas)
+{
+    SDL_Surface* s = makeSurface(canvas.surface->w, canvas.surface->h, 24);
+    CanvasView t;
+    t.surface = s;
+    t.view = canvas.view;
+    t.xscale = canvas.xscale;
+    t.yscale = canvas.yscale;
+    canvas.mandelbrot.draw(t);
+    std::vector<Uint32> p = colours(s);
+    SDL_FreeSurface(s);
+    return p;
+}
+
+}  // namespace
+
+// While a double suffices each rubber band gives exactly the view today's double arithmetic
+// gives and today's pixels; past the switch the bands go on below 1e-30 and 1e-100 with
+// structure in every frame.
+TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
+{
+    CanvasView today;
+    SDL_Surface* s = makeSurface(160, 120, 24);
+    today.surface = s;
+    today.keepaspect = true;
+    today.setView(canvas.view.x1, canvas.view.y1, canvas.view.x2, canvas.view.y2);
+    int shallow = 0;
+    while (canvas.deepview.doubleSuffices()) {
+        SCOPED_TRACE(testing::Message() << "band " << shallow);
+        int x, y;
+        richestBand(canvas.surface, x, y);
+        today.setView(today.planeX(x - 10), today.planeY(y - 7), today.planeX(x + 10), today.planeY(y + 8));
+        bandTowardTheTarget();
+        if (!canvas.deepview.doubleSuffices())
+            break;
+        ASSERT_EQ(canvas.view.x1, today.view.x1);
+        ASSERT_EQ(canvas.view.y1, today.view.y1);
+        ASSERT_EQ(canvas.view.x2, today.view.x2);
+        ASSERT_EQ(canvas.view.y2, today.view.y2);
+        ASSERT_EQ(canvas.xscale, today.xscale);
+        ASSERT_EQ(canvas.yscale, today.yscale);
+        ASSERT_EQ(colours(canvas.surface), todaysPixels(canvas));
+        ++shallow;
+    }
+    SDL_FreeSurface(s);
+    EXPECT_GE(shallow, 9);
+
+    for (double below : {1e-30, 1e-100}) {
+        int bands = 0;
+        while (width() >= below && bands < 200) {
+            bandTowardTheTarget();
+            ++bands;
+        }
+        SCOPED_TRACE(testing::Message() << width() << " wide");
+        ASSERT_LT(width(), below);
+        EXPECT_GT(canvas.deepview.precision(), PreciseView::doublebits);
+        expectStructure(canvas.surface);
+    }
+}
+
+// From 1e-40 wide the zoom-outs come back to the double view and today's pixels; a resize on
+// the way and Reset through the picture keep the precise view.
+TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
+{
+    while (width() >= 1e-40)
+        bandTowardTheTarget();
+    // A resize there and back shows the same picture.
+    std::vector<Uint32> before = colours(canvas.surface);
+    canvas.resize(200, 150);
+    EXPECT_FALSE(canvas.deepview.doubleSuffices());
+    canvas.resize(160, 120);
+    EXPECT_EQ(colours(canvas.surface), before);
+
+    int outs = 0;
+    while (!canvas.deepview.doubleSuffices() && outs < 200) {
+        canvas.zoomOut();
+        ++outs;
+    }
+    ASSERT_TRUE(canvas.deepview.doubleSuffices());
+    EXPECT_EQ(colours(canvas.surface), todaysPixels(canvas));
+
+    while (width() >= 1e-30)
+        bandTowardTheTarget();
+    canvas.setPicture(canvas.mandelbrot);
+    EXPECT_TRUE(canvas.deepview.doubleSuffices());
+    EXPECT_EQ(canvas.view.x1, -2.8333333333333335);
+    EXPECT_EQ(canvas.view.y2, 1.75);
+    EXPECT_EQ(colours(canvas.surface), todaysPixels(canvas));
+
+    // The other pictures keep their double view and no precise one.
+    canvas.setPicture(canvas.hfractal);
+    EXPECT_EQ(canvas.precise, nullptr);
+}
