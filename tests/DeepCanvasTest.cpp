@@ -1,10 +1,13 @@
 // The canvas model zooming the Mandelbrot set far below a double's precision: rubber bands from
 // pixel corners, the way back out, the refit on resize and Reset, against today's double view.
 #include "viewer/FractalCanvas.h"
+#include "ui/PngExport.h"
 
+#include "TestFolder.h"
 #include "TestSurfaces.h"
 
 #include <cmath>
+#include <png.h>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -191,4 +194,29 @@ TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
     // The other pictures keep their double view and no precise one.
     canvas.setPicture(canvas.hfractal);
     EXPECT_EQ(canvas.precise, nullptr);
+}
+
+// An export at depth holds the pixels the window shows at the export's size.
+TEST_F(DeepCanvas, ExportAtDepthIsTheScreenAtItsSize)
+{
+    while (width() >= 1e-40)
+        bandTowardTheTarget();
+    Folder folder;
+    std::string path = folder.file("deep.png");
+    ASSERT_EQ(PngExport::render(canvas, 320, path.c_str(), nullptr), PngExport::Result::written);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_EQ(image.width, 320u);
+    ASSERT_EQ(image.height, 240u);
+    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+
+    canvas.resize(320, 240);
+    EXPECT_FALSE(canvas.deepview.doubleSuffices());
+    std::vector<Uint32> screen = colours(canvas.surface), file;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        file.push_back((Uint32)rgba[i] << 24 | (Uint32)rgba[i + 1] << 16 | (Uint32)rgba[i + 2] << 8 | rgba[i + 3]);
+    EXPECT_EQ(file, screen);
 }

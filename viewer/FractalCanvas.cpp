@@ -80,17 +80,17 @@ void FractalCanvas::showDeepView()
     yscale = deepview.yscale();
 }
 
-PreciseView FractalCanvas::currentDeepView() const
+PreciseView FractalCanvas::currentDeepView(bool keep) const
 {
     PreciseView v = deepview;
     if (v.doubleSuffices())
-        v.assign(view, surfaceWidth(), surfaceHeight(), keepaspect);
+        v.assign(view, surfaceWidth(), surfaceHeight(), keep);
     return v;
 }
 
-PreciseView FractalCanvas::deepViewAt(int w, int h) const
+PreciseView FractalCanvas::deepViewAt(int w, int h, bool keep) const
 {
-    PreciseView v = currentDeepView();
+    PreciseView v = currentDeepView(keep);
     v.resize(w, h);
     return v;
 }
@@ -100,7 +100,7 @@ void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
     if (precise) {
         // Refused, as the double view refuses a collapsed rectangle, only below the narrowest
         // pixel a double offset holds.
-        PreciseView v = currentDeepView();
+        PreciseView v = currentDeepView(keepaspect);
         if (!v.zoomIn(startx, starty, endx, endy))
             return;
         deepview.swap(v);
@@ -129,7 +129,7 @@ void FractalCanvas::zoomOut()
     if (surface == nullptr || surface->w < 1 || surface->h < 1)
         return;
     if (precise) {
-        PreciseView v = currentDeepView();
+        PreciseView v = currentDeepView(keepaspect);
         if (!v.zoomOut())
             return;
         deepview.swap(v);
@@ -180,7 +180,7 @@ void FractalCanvas::choose()
     chosen.w = surface ? surface->w : 0;
     chosen.h = surface ? surface->h : 0;
     if (precise)
-        chosen.deep = currentDeepView();
+        chosen.deep = currentDeepView(keepaspect);
 }
 
 void FractalCanvas::refit()

@@ -59,9 +59,9 @@ public:
     // redrawn. The size the surface already has changes nothing; false then.
     bool resize(int w, int h);
 
-    // The deep view on show refitted to w x h pixels, as a window of that size would show it:
-    // the export's view. Meaningful while precise is set.
-    PreciseView deepViewAt(int w, int h) const;
+    // The deep view on show refitted to w x h pixels, as a window of that size would show it,
+    // with or without the aspect kept: the export's view. Meaningful while precise is set.
+    PreciseView deepViewAt(int w, int h, bool keep) const;
 
 private:
     // The rectangle the user last chose (a picture's default view, a rubber band, a zoom-out),
@@ -82,7 +82,7 @@ private:
     int surfaceHeight() const { return surface ? surface->h : 0; }
     // The deep view on show. While a double suffices the double view is the one on show (a
     // caller may have refitted it alone), so it is taken over, exactly.
-    PreciseView currentDeepView() const;
+    PreciseView currentDeepView(bool keep) const;
     // Copies the deep view's rounded corners and scales into the view the drawings read.
     void showDeepView();
 
