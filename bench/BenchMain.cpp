@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-void registerDeepBenchmarks();
+void registerDeepBenchmarks(WorkerPool& pool);
 
 int main(int argc, char** argv)
 {
@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     registerDrawBenchmarks();
     registerLatencyBenchmarks();
     registerThreadBenchmarks(pool);
-    registerDeepBenchmarks();
+    registerDeepBenchmarks(pool);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

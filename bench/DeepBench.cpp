@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 
 #include "canvas/PreciseView.h"
+#include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
 #include "pictures/MandelbrotKernel.h"
 #include "pictures/Perturbation.h"
@@ -211,10 +212,48 @@ void drawShallow(benchmark::State& state)
     SDL_FreeSurface(s);
 }
 
+// The whole drawing of a deep view as the canvas hands it over: the reference orbit on this
+// thread, the pixels on the pool, with the real event pump.
+void drawDeep(benchmark::State& state, DeepPlace place, WorkerPool* pool)
+{
+    if (!BenchSupport::windowsopen) {
+        state.SkipWithError("the real event pump needs an X display");
+        return;
+    }
+    PreciseView precise;
+    if (!deepView(precise, place)) {
+        state.SkipWithError("no view");
+        return;
+    }
+    Mandelbrot m;
+    m.gradientlength = limit;
+    SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
+    CanvasView view;
+    view.surface = s;
+    view.interrupter = &BenchSupport::eventpump;
+    view.pool = pool;
+    view.precise = &precise;
+    view.view = precise.rounded();
+    view.xscale = precise.xscale();
+    view.yscale = precise.yscale();
+    for (auto _ : state) {
+        m.draw(view);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = pool->threads();
+    state.counters["bits"] = precise.precision();
+    SDL_FreeSurface(s);
+}
+
 }  // namespace
 
-void registerDeepBenchmarks()
+void registerDeepBenchmarks(WorkerPool& pool)
 {
+    for (const DeepPlace& place : places) {
+        char name[40];
+        snprintf(name, sizeof name, "Deep/mandelbrot/draw/%g", place.width);
+        benchmark::RegisterBenchmark(name, drawDeep, place, &pool)->Unit(benchmark::kMillisecond);
+    }
     for (const DeepPlace& place : places) {
         char name[32];
         snprintf(name, sizeof name, "Deep/mandelbrot/%g", place.width);
