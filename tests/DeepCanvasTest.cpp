@@ -64,11 +64,11 @@ void richestBand(SDL_Surface* s, int& bx, int& by)
     long bestd = 0;
     bx = s->w / 2;
     by = s->h / 2;
-    for (int y = 8; y + 8 <= s->h; y += 2)
-        for (int x = 10; x + 10 <= s->w; x += 2) {
+    for (int y = 8; y + 8 <= s->h; y += 4)
+        for (int x = 10; x + 10 <= s->w; x += 4) {
             std::set<Uint32> seen;
-            for (int v = y - 7; v < y + 8; ++v)
-                for (int u = x - 10; u < x + 10; ++u)
+            for (int v = y - 7; v < y + 8; v += 2)
+                for (int u = x - 10; u < x + 10; u += 2)
                     seen.insert(c[(size_t)v * s->w + u]);
             long d = (long)(x - s->w / 2) * (x - s->w / 2) + (long)(y - s->h / 2) * (y - s->h / 2);
             if (seen.size() > best || (seen.size() == best && d < bestd)) {
@@ -84,7 +84,9 @@ class DeepCanvas : public testing::Test {
 protected:
     DeepCanvas()
     {
-        canvas.mandelbrot.gradientlength = 1000;
+        // A colour for each count up to 128 apart, so that deep counts still differ on screen.
+        canvas.mandelbrot.gradientlength = 3000;
+        canvas.mandelbrot.colormaker = &canvas.mandelbrot.colormakers[5];
         canvas.resize(160, 120);
     }
 
@@ -95,7 +97,8 @@ protected:
         richestBand(canvas.surface, x, y);
         canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
     }
-    double width() const { return canvas.view.x2 - canvas.view.x1; }
+    // From the scale: the rounded corners of a deep view may be one double.
+    double width() const { return canvas.surface->w / canvas.xscale; }
 
     PumpSwap never{countingPump, Interrupter::defaultinterval};
     FractalCanvas canvas{&testinterrupter};
@@ -149,17 +152,56 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
     SDL_FreeSurface(s);
     EXPECT_GE(shallow, 9);
 
-    for (double below : {1e-30, 1e-100}) {
-        int bands = 0;
-        while (width() >= below && bands < 200) {
-            bandTowardTheTarget();
-            ++bands;
-        }
-        SCOPED_TRACE(testing::Message() << width() << " wide");
-        ASSERT_LT(width(), below);
-        EXPECT_GT(canvas.deepview.precision(), PreciseView::doublebits);
-        expectStructure(canvas.surface);
+    while (width() >= 1e-30)
+        bandTowardTheTarget();
+    EXPECT_GT(canvas.deepview.precision(), PreciseView::doublebits);
+    expectStructure(canvas.surface);
+
+    // On toward 1e-100 the greedy bands reach places whose counts near the limit fill a frame
+    // with few colours; there the pixels are checked against a direct MPFR iteration.
+    int bands = 0;
+    while (width() >= 1e-100 && bands < 200) {
+        bandTowardTheTarget();
+        ++bands;
     }
+    ASSERT_LT(width(), 1e-100);
+    const PreciseView& v = canvas.deepview;
+    Mandelbrot& m = canvas.mandelbrot;
+    const long bits = v.precision() + 32;
+    mpfr_t cx, cy, x, y, xx, yy, t;
+    mpfr_inits2(bits, cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
+    int same = 0, sampled = 0;
+    for (int py = 0; py < canvas.surface->h; py += 8)
+        for (int px = 0; px < canvas.surface->w; px += 8) {
+            mpfr_set_si(cx, px, MPFR_RNDN);
+            mpfr_div_d(cx, cx, v.xscale(), MPFR_RNDN);
+            mpfr_add(cx, cx, v.x1(), MPFR_RNDN);
+            mpfr_set_si(cy, py, MPFR_RNDN);
+            mpfr_div_d(cy, cy, v.yscale(), MPFR_RNDN);
+            mpfr_sub(cy, v.y2(), cy, MPFR_RNDN);
+            mpfr_set(x, cx, MPFR_RNDN);
+            mpfr_set(y, cy, MPFR_RNDN);
+            int k = 0;
+            for (; k < m.gradientlength; ++k) {
+                mpfr_sqr(xx, x, MPFR_RNDN);
+                mpfr_sqr(yy, y, MPFR_RNDN);
+                mpfr_mul(t, x, y, MPFR_RNDN);
+                mpfr_sub(x, xx, yy, MPFR_RNDN);
+                mpfr_add(x, x, cx, MPFR_RNDN);
+                mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
+                mpfr_add(y, t, cy, MPFR_RNDN);
+                mpfr_sqr(xx, x, MPFR_RNDN);
+                mpfr_sqr(yy, y, MPFR_RNDN);
+                mpfr_add(xx, xx, yy, MPFR_RNDN);
+                if (mpfr_cmp_d(xx, m.maxsquarenorm) > 0)
+                    break;
+            }
+            Uint32 want = k >= m.gradientlength || k == 0 ? 255u : (m.*(m.colormaker->make))(k);
+            same += rgbaAt(canvas.surface, px, py) == want;
+            ++sampled;
+        }
+    mpfr_clears(cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
+    EXPECT_GE(same, sampled * 99 / 100) << sampled << " sampled";
 }
 
 // From 1e-40 wide the zoom-outs come back to the double view and today's pixels; a resize on

@@ -2,6 +2,7 @@
 // toward the detail on show: the picture far below a double's precision still has structure.
 #include "Session.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <set>
@@ -20,10 +21,12 @@ void richestBand(const std::vector<unsigned long>& p, int w, int h, int& bx, int
     by = h / 2;
     for (int y = bandh / 2 + 1; y + bandh / 2 + 1 < h; y += 10)
         for (int x = bandw / 2 + 1; x + bandw / 2 + 1 < w; x += 10) {
-            std::set<unsigned long> seen;
+            std::vector<unsigned long> seen;
             for (int v = y - bandh / 2; v < y + bandh / 2; v += 3)
                 for (int u = x - bandw / 2; u < x + bandw / 2; u += 3)
-                    seen.insert(p[(size_t)v * w + u]);
+                    seen.push_back(p[(size_t)v * w + u]);
+            std::sort(seen.begin(), seen.end());
+            seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
             long d = (long)(x - w / 2) * (x - w / 2) + (long)(y - h / 2) * (y - h / 2);
             if (seen.size() > best || (seen.size() == best && d < bestd)) {
                 best = seen.size();
@@ -87,5 +90,5 @@ TEST(DeepZoom, FortyBandsReachBelow1e30WithStructure)
     EXPECT_EQ(samerows, 0);
     EXPECT_GE(colours.size(), 20u);
     s.requestClose(canvas);
-    EXPECT_EQ(s.waitExit(10000), 0);
+    EXPECT_EQ(s.waitExit(10000), 0) << s.err();
 }
