@@ -13,6 +13,18 @@
 
 namespace {
 
+// The pixel of the view where the plane point (px, py) lies, rounded.
+void pixelOf(const PreciseView& v, double px, double py, int& x, int& y)
+{
+    mpfr_t t;
+    mpfr_init2(t, v.precision() + 64);
+    mpfr_d_sub(t, px, v.x1(), MPFR_RNDN);
+    x = (int)std::lround(mpfr_get_d(t, MPFR_RNDN) * v.xscale());
+    mpfr_sub_d(t, v.y2(), py, MPFR_RNDN);
+    y = (int)std::lround(mpfr_get_d(t, MPFR_RNDN) * v.yscale());
+    mpfr_clear(t);
+}
+
 // Every pixel as 0xRRGGBBAA, row by row.
 std::vector<Uint32> colours(SDL_Surface* s)
 {
@@ -97,6 +109,13 @@ protected:
         richestBand(canvas.surface, x, y);
         canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
     }
+    // The same toward c = i, a Misiurewicz point with structure at every scale and low counts.
+    void bandTowardI()
+    {
+        int x, y;
+        pixelOf(canvas.deepview, 0, 1, x, y);
+        canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
+    }
     // From the scale: the rounded corners of a deep view may be one double.
     double width() const { return canvas.surface->w / canvas.xscale; }
 
@@ -157,11 +176,13 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
     EXPECT_GT(canvas.deepview.precision(), PreciseView::doublebits);
     expectStructure(canvas.surface);
 
-    // On toward 1e-100 the greedy bands reach places whose counts near the limit fill a frame
-    // with few colours; there the pixels are checked against a direct MPFR iteration.
+    // Bands toward detail end, long before 1e-100, on a level curve of the escape, a frame of
+    // two counts that rounding decides. Toward c = i, a Misiurewicz point with structure at
+    // every scale, the pixels are checked against a direct MPFR iteration.
+    canvas.setPicture(canvas.mandelbrot);
     int bands = 0;
     while (width() >= 1e-100 && bands < 200) {
-        bandTowardTheTarget();
+        bandTowardI();
         ++bands;
     }
     ASSERT_LT(width(), 1e-100);
@@ -170,7 +191,8 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
     const long bits = v.precision() + 32;
     mpfr_t cx, cy, x, y, xx, yy, t;
     mpfr_inits2(bits, cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
-    int same = 0, sampled = 0;
+    // Points whose |z|^2 comes within 1e-9 of the threshold are decided by rounding.
+    int same = 0, sampled = 0, rounding = 0;
     for (int py = 0; py < canvas.surface->h; py += 8)
         for (int px = 0; px < canvas.surface->w; px += 8) {
             mpfr_set_si(cx, px, MPFR_RNDN);
@@ -182,6 +204,7 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
             mpfr_set(x, cx, MPFR_RNDN);
             mpfr_set(y, cy, MPFR_RNDN);
             int k = 0;
+            bool close = false;
             for (; k < m.gradientlength; ++k) {
                 mpfr_sqr(xx, x, MPFR_RNDN);
                 mpfr_sqr(yy, y, MPFR_RNDN);
@@ -193,8 +216,13 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
                 mpfr_sqr(xx, x, MPFR_RNDN);
                 mpfr_sqr(yy, y, MPFR_RNDN);
                 mpfr_add(xx, xx, yy, MPFR_RNDN);
+                close = close || std::fabs(mpfr_get_d(xx, MPFR_RNDN) / m.maxsquarenorm - 1) < 1e-9;
                 if (mpfr_cmp_d(xx, m.maxsquarenorm) > 0)
                     break;
+            }
+            if (close) {
+                ++rounding;
+                continue;
             }
             Uint32 want = k >= m.gradientlength || k == 0 ? 255u : (m.*(m.colormaker->make))(k);
             same += rgbaAt(canvas.surface, px, py) == want;
@@ -202,6 +230,9 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
         }
     mpfr_clears(cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
     EXPECT_GE(same, sampled * 99 / 100) << sampled << " sampled";
+    EXPECT_GE(sampled, 4 * rounding) << rounding << " samples decided by rounding";
+    std::vector<Uint32> c = colours(canvas.surface);
+    EXPECT_GE(std::set<Uint32>(c.begin(), c.end()).size(), 5u);
 }
 
 // From 1e-40 wide the zoom-outs come back to the double view and today's pixels; a resize on
@@ -209,7 +240,7 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
 TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
 {
     while (width() >= 1e-40)
-        bandTowardTheTarget();
+        bandTowardI();
     // A resize there and back shows the same picture.
     std::vector<Uint32> before = colours(canvas.surface);
     canvas.resize(200, 150);
@@ -226,7 +257,7 @@ TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
     EXPECT_EQ(colours(canvas.surface), todaysPixels(canvas));
 
     while (width() >= 1e-30)
-        bandTowardTheTarget();
+        bandTowardI();
     canvas.setPicture(canvas.mandelbrot);
     EXPECT_TRUE(canvas.deepview.doubleSuffices());
     EXPECT_EQ(canvas.view.x1, -2.8333333333333335);
@@ -242,7 +273,7 @@ TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
 TEST_F(DeepCanvas, ExportAtDepthIsTheScreenAtItsSize)
 {
     while (width() >= 1e-40)
-        bandTowardTheTarget();
+        bandTowardI();
     Folder folder;
     std::string path = folder.file("deep.png");
     ASSERT_EQ(PngExport::render(canvas, 320, path.c_str(), nullptr), PngExport::Result::written);
