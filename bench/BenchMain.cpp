@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+void registerDeepBenchmarks(WorkerPool& pool);
+
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
@@ -16,6 +18,7 @@ int main(int argc, char** argv)
     registerDrawBenchmarks(pool);
     registerLatencyBenchmarks(pool);
     registerThreadBenchmarks(pool);
+    registerDeepBenchmarks(pool);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -3,7 +3,7 @@
 
 CanvasView::CanvasView()
     : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(nullptr), probe(nullptr),
-      pool(nullptr)
+      pool(nullptr), precise(nullptr)
 {
     view.x1 = view.y1 = view.x2 = view.y2 = 0;
 }

@@ -7,6 +7,7 @@
 #include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
 
+class PreciseView;
 struct PlotProbe;
 class WorkerPool;
 
@@ -22,9 +23,11 @@ public:
     Interrupter* interrupter;
     // Counts and steers the plotting for tests; none in the program.
     PlotProbe* probe;
-    // The threads that the drawings which gain from them share their work with; none: the
-    // calling thread draws alone.
+    // Threads that drawings may share their work out to; none: they draw on the calling thread.
     WorkerPool* pool;
+    // The same view in extended precision, for a picture that zooms deeper than a double
+    // reaches; none for the others. view, xscale and yscale are then its rounding.
+    const PreciseView* precise;
 
     CanvasView();
 

@@ -2,8 +2,10 @@
 #include "pictures/Mandelbrot.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
 #include "pictures/MandelbrotBlocks.h"
+#include "pictures/MandelbrotKernel.h"
 
 #include <cmath>
 #include <new>
@@ -93,6 +95,12 @@ void Mandelbrot::draw(CanvasView& view)
     for (int i = 0; i < n; ++i)
         palette[i] = (this->*colormaker->make)(i);
     palette[0] = 255;  // opaque black: the points that never escaped
+    if (view.precise && !view.precise->doubleSuffices()) {
+        SDL_FillRect(s, nullptr, clear);
+        drawDeep(view, palette);
+        delete[] palette;
+        return;
+    }
 
     // An orbit that comes back never escapes: its count is the limit, found sooner.
     const MandelbrotFrame frame = {s, view.view.x1, view.view.y2, view.xscale, view.yscale, n,

@@ -57,6 +57,7 @@ public:
     }
 
     unsigned int flags() override;
+    bool deepZoom() const override { return true; }
     ViewRect defaultView() override;
     void resetParameters() override;
     // On the target's pool when it has one, in tiles swept left to right; an interrupted drawing
@@ -74,6 +75,11 @@ public:
     Uint32 testGradient(int i);
 
 private:
+    // The drawing of a view below the precision of a double (view.precise set): one reference
+    // orbit at its centre, then the pixels by perturbation in blocks of columns, on the
+    // target's pool when it has one. palette as draw() builds it.
+    void drawDeep(CanvasView& view, const Uint32* palette);
+
     // 1.0 would give 256, which no byte holds; it is taken as 255.
     static Uint32 channelByte(double v)
     {

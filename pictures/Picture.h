@@ -16,6 +16,11 @@ public:
     static constexpr unsigned int keepaspectflag = 1u << 1;
     bool keepsAspect() { return (flags() & keepaspectflag) != 0; }
 
+    // True for a picture that keeps its detail below the precision of a double: the canvas then
+    // holds its view in extended precision and hands it over in CanvasView::precise. The others
+    // keep a double view and refuse zooms below its precision.
+    virtual bool deepZoom() const { return false; }
+
     virtual ViewRect defaultView() = 0;
     virtual void resetParameters() = 0;
     // Clears the whole surface, then draws; never locks, unlocks or flips. The long drawings

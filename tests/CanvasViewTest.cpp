@@ -265,6 +265,8 @@ TEST_F(CanvasZoom, ResizeToAWiderWindow)
 // zoom-out could come back: such a zoom keeps the view.
 TEST_F(CanvasZoom, ZoomBelowPrecisionKeepsTheView)
 {
+    // A picture held in doubles; the Mandelbrot set zooms on below them.
+    canvas.setPicture(canvas.hfractal);
     canvas.setView(1, 1, 1 + 1e-13, 1 + 1e-13);
     ViewRect before = canvas.view;
     for (int i = 0; i < 40; ++i)

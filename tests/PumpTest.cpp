@@ -153,9 +153,12 @@ double nowMs()
 TEST_F(Pump, KeyPressAfterAThousandMotionsStopsADrawing)
 {
     Mandelbrot m;
-    m.gradientlength = 4096;  // a drawing of about a second, far longer than the burst
+    // A drawing of about a second, far longer than the burst: near the boundary few orbits come
+    // back early enough for the cycle stop to shorten it.
+    m.gradientlength = 4096;
     SDL_Surface* s = makeSurface(800, 600, 24);
-    TestView v(s, m);
+    const double cx = -0.743643887037151, cy = 0.131825904205330, half = 0.5e-6;
+    TestView v(s, cx - half, cy - half, cx + half, cy + half);
     std::atomic<double> keyat(0);
     std::thread pusher([&] {
         SDL_Event e = {};

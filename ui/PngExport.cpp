@@ -5,6 +5,8 @@
 #include "ui/FractalUi.h"
 #include "viewer/EventPump.h"
 
+#include "canvas/PreciseView.h"
+
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
 #include <FL/Fl_Return_Button.H>
@@ -72,8 +74,20 @@ PngExport::Result drawAndWrite(FractalCanvas& canvas, int w, int h, const char* 
     CanvasView view;
     view.surface = s;
     view.keepaspect = canvas.picture->keepsAspect();
-    ViewRect v = canvas.view;
-    view.setView(v.x1, v.y1, v.x2, v.y2);
+    view.pool = canvas.pool;
+    // A deep view is refitted at its own precision, so that the file holds what a window of
+    // this size would show.
+    PreciseView deep;
+    if (canvas.precise) {
+        deep = canvas.deepViewAt(w, h, view.keepaspect);
+        view.precise = &deep;
+        view.view = deep.rounded();
+        view.xscale = deep.xscale();
+        view.yscale = deep.yscale();
+    } else {
+        ViewRect v = canvas.view;
+        view.setView(v.x1, v.y1, v.x2, v.y2);
+    }
 
     PngExport::Result result = PngExport::Result::written;
     // After a failed lock the pixels may not be there: nothing is drawn or written then.

@@ -33,7 +33,13 @@ void FractalCanvas::setPicture(Picture& p)
     picture = &p;
     keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
-    setView(v.x1, v.y1, v.x2, v.y2);
+    if (p.deepZoom()) {
+        deepview.setView(v, surfaceWidth(), surfaceHeight(), keepaspect);
+        showDeepView();
+    } else {
+        precise = nullptr;
+        setView(v.x1, v.y1, v.x2, v.y2);
+    }
     choose();
     redraw();
 }
@@ -67,8 +73,43 @@ void FractalCanvas::deactivateUi()
         listener->drawingStarted();
 }
 
+void FractalCanvas::showDeepView()
+{
+    precise = &deepview;
+    view = deepview.rounded();
+    xscale = deepview.xscale();
+    yscale = deepview.yscale();
+}
+
+PreciseView FractalCanvas::currentDeepView(bool keep) const
+{
+    PreciseView v = deepview;
+    if (v.doubleSuffices())
+        v.assign(view, surfaceWidth(), surfaceHeight(), keep);
+    return v;
+}
+
+PreciseView FractalCanvas::deepViewAt(int w, int h, bool keep) const
+{
+    PreciseView v = currentDeepView(keep);
+    v.resize(w, h);
+    return v;
+}
+
 void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
 {
+    if (precise) {
+        // Refused, as the double view refuses a collapsed rectangle, only below the narrowest
+        // pixel a double offset holds.
+        PreciseView v = currentDeepView(keepaspect);
+        if (!v.zoomIn(startx, starty, endx, endy))
+            return;
+        deepview.swap(v);
+        showDeepView();
+        choose();
+        redraw();
+        return;
+    }
     ViewRect old = view;
     double oldx = xscale, oldy = yscale;
     setView(planeX(startx), planeY(starty), planeX(endx), planeY(endy));
@@ -88,6 +129,16 @@ void FractalCanvas::zoomOut()
 {
     if (surface == nullptr || surface->w < 1 || surface->h < 1)
         return;
+    if (precise) {
+        PreciseView v = currentDeepView(keepaspect);
+        if (!v.zoomOut())
+            return;
+        deepview.swap(v);
+        showDeepView();
+        choose();
+        redraw();
+        return;
+    }
     double w = surface->w, h = surface->h;
     double cx = (view.x1 + view.x2) * 0.5, cy = (view.y1 + view.y2) * 0.5;
     double W = (view.x2 - view.x1) * 2.5;
@@ -129,10 +180,20 @@ void FractalCanvas::choose()
     chosen.yscale = yscale;
     chosen.w = surface ? surface->w : 0;
     chosen.h = surface ? surface->h : 0;
+    if (precise)
+        chosen.deep = currentDeepView(keepaspect);
 }
 
 void FractalCanvas::refit()
 {
+    if (precise) {
+        PreciseView v = chosen.deep;
+        if (v.width() != surfaceWidth() || v.height() != surfaceHeight())
+            v.resize(surfaceWidth(), surfaceHeight());
+        deepview.swap(v);
+        showDeepView();
+        return;
+    }
     view = chosen.view;
     // Back at the size of the choice, the view and scales are those it had: a fit of a view
     // that has the window's ratio already could still move a corner by a rounding.

@@ -4,6 +4,7 @@
 #define FRACTALCANVAS_H
 
 #include "canvas/CanvasView.h"
+#include "canvas/PreciseView.h"
 #include "viewer/EventPump.h"
 #include "pictures/Feigenbaum.h"
 #include "pictures/HFractal.h"
@@ -33,6 +34,9 @@ public:
     HFractal hfractal;
     PythagorasTree pythagorastree;
     Sierpinski sierpinski;
+    // The view of a picture that zooms deep, in extended precision; CanvasView::precise points
+    // here while such a picture is on show, and view, xscale and yscale are its rounding.
+    PreciseView deepview;
 
     // Opens the 800 x 600 drawing window and draws the Mandelbrot set once. The drawings on show
     // ask the given interrupter whether to stop, or by default the window's own event pump; they
@@ -57,6 +61,10 @@ public:
     // redrawn. The size the surface already has changes nothing; false then.
     bool resize(int w, int h);
 
+    // The deep view on show refitted to w x h pixels, as a window of that size would show it,
+    // with or without the aspect kept: the export's view. Meaningful while precise is set.
+    PreciseView deepViewAt(int w, int h, bool keep) const;
+
 private:
     // The rectangle the user last chose (a picture's default view, a rubber band, a zoom-out),
     // as it was fitted to the window then, with its scales and that window's size. A resize
@@ -65,11 +73,20 @@ private:
         ViewRect view;
         double xscale, yscale;
         int w, h;
+        PreciseView deep;  // the same in extended precision, for a picture that zooms deep
     };
     // Keeps the view on show as the one chosen.
     void choose();
     // The chosen rectangle fitted to the surface.
     void refit();
+    // The surface's width and height, 0 without one.
+    int surfaceWidth() const { return surface ? surface->w : 0; }
+    int surfaceHeight() const { return surface ? surface->h : 0; }
+    // The deep view on show. While a double suffices the double view is the one on show (a
+    // caller may have refitted it alone), so it is taken over, exactly.
+    PreciseView currentDeepView(bool keep) const;
+    // Copies the deep view's rounded corners and scales into the view the drawings read.
+    void showDeepView();
 
     EventPump eventpump;
     Chosen chosen;

@@ -1,0 +1,265 @@
+// Deep-zoom escape counts at 800 x 600 with Color Gradient Length 5000: perturbation from 1e-20
+// to 1e-300 wide, reference orbit included, next to the plain double kernel and the drawing over
+// a shallow boundary view with about the same share of interior points.
+#include "BenchSupport.h"
+
+#include "canvas/PreciseView.h"
+#include "canvas/WorkerPool.h"
+#include "pictures/Mandelbrot.h"
+#include "pictures/MandelbrotKernel.h"
+#include "pictures/Perturbation.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int framew = 800, frameh = 600, limit = 5000;
+const double threshold = 1000.0;
+const mpfr_rnd_t nearest = MPFR_RNDN;
+
+struct Number {
+    mpfr_t v;
+    explicit Number(long bits) { mpfr_init2(v, bits); }
+    ~Number() { mpfr_clear(v); }
+    Number(const Number&) = delete;
+    Number& operator=(const Number&) = delete;
+    operator mpfr_ptr() { return v; }
+};
+
+// Newton's method on z_p(c) = 0 from the seed in (cr, ci): the nucleus of the minibrot of
+// period p there.
+void nucleus(mpfr_ptr cr, mpfr_ptr ci, int p, long bits)
+{
+    Number zr(bits), zi(bits), dr(bits), di(bits), a(bits), b(bits), t(bits);
+    for (int step = 0; step < 40; ++step) {
+        mpfr_set_zero(zr, 1);
+        mpfr_set_zero(zi, 1);
+        mpfr_set_zero(dr, 1);
+        mpfr_set_zero(di, 1);
+        for (int j = 0; j < p; ++j) {
+            // d = 2 z d + 1, then z = z^2 + c
+            mpfr_mul(a, zr, dr, nearest);
+            mpfr_mul(b, zi, di, nearest);
+            mpfr_sub(a, a, b, nearest);
+            mpfr_mul(b, zr, di, nearest);
+            mpfr_mul(t, zi, dr, nearest);
+            mpfr_add(b, b, t, nearest);
+            mpfr_mul_2ui(a, a, 1, nearest);
+            mpfr_add_ui(dr, a, 1, nearest);
+            mpfr_mul_2ui(di, b, 1, nearest);
+            mpfr_sqr(a, zr, nearest);
+            mpfr_sqr(b, zi, nearest);
+            mpfr_mul(t, zr, zi, nearest);
+            mpfr_sub(zr, a, b, nearest);
+            mpfr_add(zr, zr, cr, nearest);
+            mpfr_mul_2ui(zi, t, 1, nearest);
+            mpfr_add(zi, zi, ci, nearest);
+        }
+        // c -= z / d = z conj(d) / |d|^2
+        mpfr_sqr(t, dr, nearest);
+        mpfr_sqr(a, di, nearest);
+        mpfr_add(t, t, a, nearest);
+        mpfr_mul(a, zr, dr, nearest);
+        mpfr_mul(b, zi, di, nearest);
+        mpfr_add(a, a, b, nearest);
+        mpfr_mul(b, zi, dr, nearest);
+        mpfr_mul(zi, zr, di, nearest);
+        mpfr_sub(b, b, zi, nearest);
+        mpfr_div(a, a, t, nearest);
+        mpfr_div(b, b, t, nearest);
+        mpfr_sub(cr, cr, a, nearest);
+        mpfr_sub(ci, ci, b, nearest);
+    }
+}
+
+// Minibrots near i, from seeds i + 10^-x e^(i theta): each view is the given width about a
+// point 0.2 and 0.13 widths from the nucleus, the minibrot a quarter to a fifth of the width
+// and its decorations about it: 9 to 31 % of the pixels are interior.
+struct DeepPlace {
+    double width;
+    double seedre, seedim;  // the seed less i
+    int period;
+};
+
+const DeepPlace places[] = {
+    {1e-20, 5.0119e-11, 0, 29},
+    {1e-50, -3.1623e-26, 0, 69},
+    {1e-100, -3.5439e-51, 3.5439e-51, 135},
+    {1e-300, 0, -5.0119e-151, 401},
+};
+
+bool deepView(PreciseView& view, const DeepPlace& place)
+{
+    const long bits = 1200;
+    Number cx(bits), cy(bits);
+    mpfr_set_d(cx, place.seedre, nearest);
+    mpfr_set_ui(cy, 1, nearest);
+    mpfr_add_d(cy, cy, place.seedim, nearest);
+    nucleus(cx, cy, place.period, bits);
+    mpfr_add_d(cx, cx, 0.2 * place.width, nearest);
+    mpfr_add_d(cy, cy, 0.13 * place.width, nearest);
+    return view.setCentred(cx, cy, place.width, place.width * 0.75, framew, frameh, true);
+}
+
+void reportCounts(benchmark::State& state, const std::vector<int>& counts)
+{
+    double iterations = 0, interior = 0;
+    for (int c : counts) {
+        iterations += c;
+        interior += c >= limit;
+    }
+    state.counters["interior"] = interior / counts.size();
+    state.counters["iters/pixel"] = iterations / counts.size();
+    state.counters["time/iter"] =
+        benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One frame by perturbation on one thread: the reference orbit, then every column.
+void deepCounts(benchmark::State& state, DeepPlace place)
+{
+    PreciseView view;
+    if (!deepView(view, place)) {
+        state.SkipWithError("no view");
+        return;
+    }
+    std::vector<int> counts((size_t)framew * frameh);
+    for (auto _ : state) {
+        ReferenceOrbit orbit;
+        if (orbit.compute(view, limit, threshold, nullptr) != ReferenceOrbit::Result::Complete) {
+            state.SkipWithError("no orbit");
+            return;
+        }
+        PerturbationKernel::columnBlock(view, orbit, 0, framew, counts.data(), nullptr);
+        benchmark::ClobberMemory();
+    }
+    state.counters["bits"] = view.precision();
+    reportCounts(state, counts);
+}
+
+// The reference orbit alone at the deepest view: the longest a drawing runs between two looks
+// at the stop predicate is one stopinterval of it.
+void deepOrbit(benchmark::State& state)
+{
+    PreciseView view;
+    if (!deepView(view, places[3])) {
+        state.SkipWithError("no view");
+        return;
+    }
+    long length = 0;
+    for (auto _ : state) {
+        ReferenceOrbit orbit;
+        orbit.compute(view, limit, threshold, nullptr);
+        length = orbit.length();
+        benchmark::ClobberMemory();
+    }
+    state.counters["bits"] = view.precision();
+    state.counters["time/check"] = benchmark::Counter((double)length / ReferenceOrbit::stopinterval,
+                                                       benchmark::Counter::kIsIterationInvariantRate |
+                                                           benchmark::Counter::kInvert);
+}
+
+// The shallow yardstick: 1e-5 wide in the seahorse valley, 10 % of the pixels interior at 5000.
+const double shallowx = -0.7436438870371587, shallowy = 0.1318259042053120, shallowwidth = 1e-5;
+
+void shallowView(CanvasView& view, SDL_Surface* s)
+{
+    view.surface = s;
+    view.keepaspect = true;
+    view.setView(shallowx - shallowwidth / 2, shallowy - shallowwidth * 0.375, shallowx + shallowwidth / 2,
+                 shallowy + shallowwidth * 0.375);
+}
+
+// Today's kernel over the shallow view, the points as the drawing makes them, counts only.
+void plainCounts(benchmark::State& state)
+{
+    SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
+    CanvasView view;
+    shallowView(view, s);
+    std::vector<int> counts((size_t)framew * frameh);
+    std::vector<double> cy(frameh);
+    for (auto _ : state) {
+        for (int x = 0; x < framew; ++x) {
+            const double cx = x / view.xscale + view.view.x1;
+            for (int y = 0; y < frameh; ++y)
+                cy[y] = view.view.y2 - y / view.yscale;
+            MandelbrotKernel::columnCounts(MandelbrotKernel::Automatic, MandelbrotKernel::Loop::Plain, cx, cy.data(),
+                                           frameh, limit, threshold, counts.data() + x * frameh);
+        }
+        benchmark::ClobberMemory();
+    }
+    reportCounts(state, counts);
+    SDL_FreeSurface(s);
+}
+
+// The whole drawing of the shallow view with the real event pump.
+void drawShallow(benchmark::State& state)
+{
+    if (!BenchSupport::windowsopen) {
+        state.SkipWithError("the real event pump needs an X display");
+        return;
+    }
+    Mandelbrot m;
+    m.gradientlength = limit;
+    SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
+    CanvasView view;
+    shallowView(view, s);
+    for (auto _ : state) {
+        m.draw(view);
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(s);
+}
+
+// The whole drawing of a deep view as the canvas hands it over: the reference orbit on this
+// thread, the pixels on the pool, with the real event pump.
+void drawDeep(benchmark::State& state, DeepPlace place, WorkerPool* pool)
+{
+    if (!BenchSupport::windowsopen) {
+        state.SkipWithError("the real event pump needs an X display");
+        return;
+    }
+    PreciseView precise;
+    if (!deepView(precise, place)) {
+        state.SkipWithError("no view");
+        return;
+    }
+    Mandelbrot m;
+    m.gradientlength = limit;
+    SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
+    CanvasView view;
+    view.surface = s;
+    view.interrupter = &BenchSupport::eventpump;
+    view.pool = pool;
+    view.precise = &precise;
+    view.view = precise.rounded();
+    view.xscale = precise.xscale();
+    view.yscale = precise.yscale();
+    for (auto _ : state) {
+        m.draw(view);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = pool->threads();
+    state.counters["bits"] = precise.precision();
+    SDL_FreeSurface(s);
+}
+
+}  // namespace
+
+void registerDeepBenchmarks(WorkerPool& pool)
+{
+    for (const DeepPlace& place : places) {
+        char name[40];
+        snprintf(name, sizeof name, "Deep/mandelbrot/draw/%g", place.width);
+        benchmark::RegisterBenchmark(name, drawDeep, place, &pool)->Unit(benchmark::kMillisecond);
+    }
+    for (const DeepPlace& place : places) {
+        char name[32];
+        snprintf(name, sizeof name, "Deep/mandelbrot/%g", place.width);
+        benchmark::RegisterBenchmark(name, deepCounts, place)->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("Deep/orbit/1e-300", deepOrbit)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Plain/mandelbrot/boundary5000", plainCounts)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Draw/mandelbrot/boundary5000", drawShallow)->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,84 @@
+// Escape counts of the Mandelbrot iteration below the precision of a double: one reference orbit
+// in MPFR at the view's centre, and each pixel's difference to it iterated in doubles.
+#ifndef PERTURBATION_H
+#define PERTURBATION_H
+
+#include <functional>
+#include <mpfr.h>
+#include <vector>
+
+class PreciseView;
+
+// The iterates Z_0 = 0, Z_1 = C, Z_(m+1) = Z_m^2 + C of one point C, computed in MPFR and kept
+// rounded to doubles, with the iteration limit and escape threshold they were computed for.
+// Read-only once computed, so any number of threads may count pixels against it.
+class ReferenceOrbit {
+public:
+    enum class Result { Complete, Stopped, TooLong, OutOfMemory };
+    // Iterations between two calls of the stop predicate: 0.2 ms at 1040 bits (1e-300 wide).
+    static constexpr int stopinterval = 256;
+    // The longest orbit computed, 16 bytes an iterate (256 MiB), as many as the longest palette.
+    static constexpr int maxiterations = 1 << 24;
+
+    // The orbit of the view's centre at the view's precision.
+    Result compute(const PreciseView& view, int n, double maxsquarenorm,
+                   const std::function<bool()>& stop);
+    // The orbit of (cx, cy) at the given precision (at least 53 bits), for counts up to n with
+    // the escape test |z|^2 > maxsquarenorm: Z_0 to Z_(n+1), or to the first Z_m whose squared
+    // modulus, in doubles, is greater than maxsquarenorm. stop (may be empty) is called every
+    // stopinterval iterations and ends the computation when it returns true. Every result but
+    // Complete leaves the orbit empty; TooLong is for n > maxiterations. n < 1 is Complete with
+    // an empty orbit, as no iterate is counted then.
+    Result compute(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double maxsquarenorm,
+                   const std::function<bool()>& stop);
+
+    int iterations() const { return n; }
+    double maxSquareNorm() const { return maxsquarenorm; }
+    // The iterates held, Z_0 to Z_(length() - 1).
+    long length() const { return (long)z.size() / 2; }
+    // Z_m as the pair data()[2m], data()[2m + 1].
+    const double* data() const { return z.data(); }
+
+private:
+    std::vector<double> z;
+    int n = 0;
+    double maxsquarenorm = 0;
+};
+
+// The count of each point C + dc by perturbation, with C the orbit's point: the difference
+// dz_m = z_m - Z_m follows dz' = (2 Z_m + dz) dz + dc (that is 2 Z dz + dz^2 + dc) in doubles.
+// The escape test and the count are MandelbrotKernel::scalarCount's with the orbit's limit and
+// threshold: z_1 = c is not tested, each later iterate that stays counts, at most n. When the
+// point's iterate is smaller than its difference (|z|^2 < |dz|^2), or the orbit has no further
+// iterate, the iteration rebases: dz = z, and the orbit is followed again from Z_0 = 0. The counts
+// run with subnormal doubles flushed to zero; a difference below 1e-154 then squares to 0 and
+// never rebases, which matters only where the orbit passes that close to 0 with the point still
+// that close to it, deep inside a minibrot far larger than the view, where every point stays.
+class PerturbationKernel {
+public:
+    // Automatic takes the widest vector path the processor runs; a forced AVX2 path on a
+    // processor without it takes SSE2.
+    enum class Path { Automatic, Scalar, Sse2, Avx2 };
+    // Most points one vector pass takes.
+    static constexpr int maxgroup = 8;
+
+    // The count of C + (dcx, dcy); 0 from an empty orbit.
+    static int scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy);
+    // scalarCount of (dcx, dcy[j]) for j < count into counts[j], on the path, bit for bit the
+    // scalar count in every lane however its lanes rebase.
+    static void columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int count,
+                             int* counts, Path path = Path::Automatic);
+    // The counts of columns firstcolumn to endcolumn - 1 of the view, each column top to bottom
+    // into counts[(x - firstcolumn) * view.height() + y], for the pixels' offsets from the
+    // view's centre (PreciseView::deltaX, deltaY) against the orbit of that centre. stop (may be
+    // empty) is called after each column; false when it stopped the block.
+    static bool columnBlock(const PreciseView& view, const ReferenceOrbit& orbit, int firstcolumn,
+                            int endcolumn, int* counts, const std::function<bool()>& stop,
+                            Path path = Path::Automatic);
+
+    // The path taken for the one asked for, on this processor.
+    static Path resolve(Path path);
+    static bool hasAvx2();
+};
+
+#endif

@@ -1,0 +1,295 @@
+// The canvas model zooming the Mandelbrot set far below a double's precision: rubber bands from
+// pixel corners, the way back out, the refit on resize and Reset, against today's double view.
+#include "viewer/FractalCanvas.h"
+#include "ui/PngExport.h"
+
+#include "TestFolder.h"
+#include "TestSurfaces.h"
+
+#include <cmath>
+#include <png.h>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// The pixel of the view where the plane point (px, py) lies, rounded.
+void pixelOf(const PreciseView& v, double px, double py, int& x, int& y)
+{
+    mpfr_t t;
+    mpfr_init2(t, v.precision() + 64);
+    mpfr_d_sub(t, px, v.x1(), MPFR_RNDN);
+    x = (int)std::lround(mpfr_get_d(t, MPFR_RNDN) * v.xscale());
+    mpfr_sub_d(t, v.y2(), py, MPFR_RNDN);
+    y = (int)std::lround(mpfr_get_d(t, MPFR_RNDN) * v.yscale());
+    mpfr_clear(t);
+}
+
+// Every pixel as 0xRRGGBBAA, row by row.
+std::vector<Uint32> colours(SDL_Surface* s)
+{
+    std::vector<Uint32> c;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            c.push_back(rgbaAt(s, x, y));
+    return c;
+}
+
+// The picture has structure: no column equal to the next, no row equal to the next, and no
+// 8 x 8 square of one colour.
+void expectStructure(SDL_Surface* s)
+{
+    std::vector<Uint32> p = colours(s);
+    const int w = s->w, h = s->h;
+    int samecolumns = 0, samerows = 0, flat = 0;
+    for (int x = 0; x + 1 < w; ++x) {
+        bool same = true;
+        for (int y = 0; y < h && same; ++y)
+            same = p[y * w + x] == p[y * w + x + 1];
+        samecolumns += same;
+    }
+    for (int y = 0; y + 1 < h; ++y) {
+        bool same = true;
+        for (int x = 0; x < w && same; ++x)
+            same = p[y * w + x] == p[(y + 1) * w + x];
+        samerows += same;
+    }
+    for (int by = 0; by + 8 <= h; by += 8)
+        for (int bx = 0; bx + 8 <= w; bx += 8) {
+            bool same = true;
+            for (int y = by; y < by + 8 && same; ++y)
+                for (int x = bx; x < bx + 8 && same; ++x)
+                    same = p[y * w + x] == p[by * w + bx];
+            flat += same;
+        }
+    EXPECT_EQ(samecolumns, 0);
+    EXPECT_EQ(samerows, 0);
+    EXPECT_EQ(flat, 0);
+}
+
+// The centre of the 20 x 15 band with the most colours in it, the nearest to the frame's centre
+// among equals: a rubber band a person would draw toward detail.
+void richestBand(SDL_Surface* s, int& bx, int& by)
+{
+    std::vector<Uint32> c = colours(s);
+    size_t best = 0;
+    long bestd = 0;
+    bx = s->w / 2;
+    by = s->h / 2;
+    for (int y = 8; y + 8 <= s->h; y += 4)
+        for (int x = 10; x + 10 <= s->w; x += 4) {
+            std::set<Uint32> seen;
+            for (int v = y - 7; v < y + 8; v += 2)
+                for (int u = x - 10; u < x + 10; u += 2)
+                    seen.insert(c[(size_t)v * s->w + u]);
+            long d = (long)(x - s->w / 2) * (x - s->w / 2) + (long)(y - s->h / 2) * (y - s->h / 2);
+            if (seen.size() > best || (seen.size() == best && d < bestd)) {
+                best = seen.size();
+                bestd = d;
+                bx = x;
+                by = y;
+            }
+        }
+}
+
+class DeepCanvas : public testing::Test {
+protected:
+    DeepCanvas()
+    {
+        // A colour for each count up to 128 apart, so that deep counts still differ on screen.
+        canvas.mandelbrot.gradientlength = 3000;
+        canvas.mandelbrot.colormaker = &canvas.mandelbrot.colormakers[5];
+        canvas.resize(160, 120);
+    }
+
+    // One rubber band of 20 x 15 pixels toward detail: eight times narrower.
+    void bandTowardTheTarget()
+    {
+        int x, y;
+        richestBand(canvas.surface, x, y);
+        canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
+    }
+    // The same toward c = i, a Misiurewicz point with structure at every scale and low counts.
+    void bandTowardI()
+    {
+        int x, y;
+        pixelOf(canvas.deepview, 0, 1, x, y);
+        canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
+    }
+    // From the scale: the rounded corners of a deep view may be one double.
+    double width() const { return canvas.surface->w / canvas.xscale; }
+
+    PumpSwap never{countingPump, Interrupter::defaultinterval};
+    FractalCanvas canvas{&testinterrupter};
+};
+
+// Today's drawing of the double view the canvas shows, on a surface of the canvas's size.
+std::vector<Uint32> todaysPixels(FractalCanvas& canvas)
+{
+    SDL_Surface* s = makeSurface(canvas.surface->w, canvas.surface->h, 24);
+    CanvasView t;
+    t.surface = s;
+    t.view = canvas.view;
+    t.xscale = canvas.xscale;
+    t.yscale = canvas.yscale;
+    canvas.mandelbrot.draw(t);
+    std::vector<Uint32> p = colours(s);
+    SDL_FreeSurface(s);
+    return p;
+}
+
+}  // namespace
+
+// While a double suffices each rubber band gives exactly the view today's double arithmetic
+// gives and today's pixels; past the switch the bands go on below 1e-30 and 1e-100 with
+// structure in every frame.
+TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
+{
+    CanvasView today;
+    SDL_Surface* s = makeSurface(160, 120, 24);
+    today.surface = s;
+    today.keepaspect = true;
+    today.setView(canvas.view.x1, canvas.view.y1, canvas.view.x2, canvas.view.y2);
+    int shallow = 0;
+    while (canvas.deepview.doubleSuffices()) {
+        SCOPED_TRACE(testing::Message() << "band " << shallow);
+        int x, y;
+        richestBand(canvas.surface, x, y);
+        today.setView(today.planeX(x - 10), today.planeY(y - 7), today.planeX(x + 10), today.planeY(y + 8));
+        bandTowardTheTarget();
+        if (!canvas.deepview.doubleSuffices())
+            break;
+        ASSERT_EQ(canvas.view.x1, today.view.x1);
+        ASSERT_EQ(canvas.view.y1, today.view.y1);
+        ASSERT_EQ(canvas.view.x2, today.view.x2);
+        ASSERT_EQ(canvas.view.y2, today.view.y2);
+        ASSERT_EQ(canvas.xscale, today.xscale);
+        ASSERT_EQ(canvas.yscale, today.yscale);
+        ASSERT_EQ(colours(canvas.surface), todaysPixels(canvas));
+        ++shallow;
+    }
+    SDL_FreeSurface(s);
+    EXPECT_GE(shallow, 9);
+
+    while (width() >= 1e-30)
+        bandTowardTheTarget();
+    EXPECT_GT(canvas.deepview.precision(), PreciseView::doublebits);
+    expectStructure(canvas.surface);
+
+    // Bands toward detail end, long before 1e-100, on a level curve of the escape, a frame of
+    // two counts that rounding decides. Toward c = i, a Misiurewicz point with structure at
+    // every scale, the pixels are checked against a direct MPFR iteration.
+    canvas.setPicture(canvas.mandelbrot);
+    int bands = 0;
+    while (width() >= 1e-100 && bands < 200) {
+        bandTowardI();
+        ++bands;
+    }
+    ASSERT_LT(width(), 1e-100);
+    const PreciseView& v = canvas.deepview;
+    Mandelbrot& m = canvas.mandelbrot;
+    const long bits = v.precision() + 32;
+    mpfr_t cx, cy, x, y, xx, yy, t;
+    mpfr_inits2(bits, cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
+    // Points whose |z|^2 comes within 1e-9 of the threshold are decided by rounding.
+    int same = 0, sampled = 0, rounding = 0;
+    for (int py = 0; py < canvas.surface->h; py += 8)
+        for (int px = 0; px < canvas.surface->w; px += 8) {
+            mpfr_set_si(cx, px, MPFR_RNDN);
+            mpfr_div_d(cx, cx, v.xscale(), MPFR_RNDN);
+            mpfr_add(cx, cx, v.x1(), MPFR_RNDN);
+            mpfr_set_si(cy, py, MPFR_RNDN);
+            mpfr_div_d(cy, cy, v.yscale(), MPFR_RNDN);
+            mpfr_sub(cy, v.y2(), cy, MPFR_RNDN);
+            mpfr_set(x, cx, MPFR_RNDN);
+            mpfr_set(y, cy, MPFR_RNDN);
+            int k = 0;
+            bool close = false;
+            for (; k < m.gradientlength; ++k) {
+                mpfr_sqr(xx, x, MPFR_RNDN);
+                mpfr_sqr(yy, y, MPFR_RNDN);
+                mpfr_mul(t, x, y, MPFR_RNDN);
+                mpfr_sub(x, xx, yy, MPFR_RNDN);
+                mpfr_add(x, x, cx, MPFR_RNDN);
+                mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
+                mpfr_add(y, t, cy, MPFR_RNDN);
+                mpfr_sqr(xx, x, MPFR_RNDN);
+                mpfr_sqr(yy, y, MPFR_RNDN);
+                mpfr_add(xx, xx, yy, MPFR_RNDN);
+                close = close || std::fabs(mpfr_get_d(xx, MPFR_RNDN) / m.maxsquarenorm - 1) < 1e-9;
+                if (mpfr_cmp_d(xx, m.maxsquarenorm) > 0)
+                    break;
+            }
+            if (close) {
+                ++rounding;
+                continue;
+            }
+            Uint32 want = k >= m.gradientlength || k == 0 ? 255u : (m.*(m.colormaker->make))(k);
+            same += rgbaAt(canvas.surface, px, py) == want;
+            ++sampled;
+        }
+    mpfr_clears(cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
+    EXPECT_GE(same, sampled * 99 / 100) << sampled << " sampled";
+    EXPECT_GE(sampled, 4 * rounding) << rounding << " samples decided by rounding";
+    std::vector<Uint32> c = colours(canvas.surface);
+    EXPECT_GE(std::set<Uint32>(c.begin(), c.end()).size(), 5u);
+}
+
+// From 1e-40 wide the zoom-outs come back to the double view and today's pixels; a resize on
+// the way and Reset through the picture keep the precise view.
+TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
+{
+    while (width() >= 1e-40)
+        bandTowardI();
+    // A resize there and back shows the same picture.
+    std::vector<Uint32> before = colours(canvas.surface);
+    canvas.resize(200, 150);
+    EXPECT_FALSE(canvas.deepview.doubleSuffices());
+    canvas.resize(160, 120);
+    EXPECT_EQ(colours(canvas.surface), before);
+
+    int outs = 0;
+    while (!canvas.deepview.doubleSuffices() && outs < 200) {
+        canvas.zoomOut();
+        ++outs;
+    }
+    ASSERT_TRUE(canvas.deepview.doubleSuffices());
+    EXPECT_EQ(colours(canvas.surface), todaysPixels(canvas));
+
+    while (width() >= 1e-30)
+        bandTowardI();
+    canvas.setPicture(canvas.mandelbrot);
+    EXPECT_TRUE(canvas.deepview.doubleSuffices());
+    EXPECT_EQ(canvas.view.x1, -2.8333333333333335);
+    EXPECT_EQ(canvas.view.y2, 1.75);
+    EXPECT_EQ(colours(canvas.surface), todaysPixels(canvas));
+
+    // The other pictures keep their double view and no precise one.
+    canvas.setPicture(canvas.hfractal);
+    EXPECT_EQ(canvas.precise, nullptr);
+}
+
+// An export at depth holds the pixels the window shows at the export's size.
+TEST_F(DeepCanvas, ExportAtDepthIsTheScreenAtItsSize)
+{
+    while (width() >= 1e-40)
+        bandTowardI();
+    Folder folder;
+    std::string path = folder.file("deep.png");
+    ASSERT_EQ(PngExport::render(canvas, 320, path.c_str(), nullptr), PngExport::Result::written);
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    ASSERT_EQ(image.width, 320u);
+    ASSERT_EQ(image.height, 240u);
+    std::vector<png_byte> rgba(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+
+    canvas.resize(320, 240);
+    EXPECT_FALSE(canvas.deepview.doubleSuffices());
+    std::vector<Uint32> screen = colours(canvas.surface), file;
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        file.push_back((Uint32)rgba[i] << 24 | (Uint32)rgba[i + 1] << 16 | (Uint32)rgba[i + 2] << 8 | rgba[i + 3]);
+    EXPECT_EQ(file, screen);
+}

@@ -1,0 +1,284 @@
+// The Mandelbrot drawing of views below the precision of a double: today's pixels above the
+// switch, a direct MPFR iteration below it, the same pixels on any pool, and the stop.
+#include "canvas/PreciseView.h"
+#include "canvas/WorkerPool.h"
+#include "pictures/Mandelbrot.h"
+#include "pictures/Perturbation.h"
+
+#include "TestSurfaces.h"
+
+#include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace {
+
+const mpfr_rnd_t nearest = MPFR_RNDN;
+
+struct Big {
+    mpfr_t v;
+    explicit Big(long bits) { mpfr_init2(v, bits); }
+    Big(long bits, const char* decimal) : Big(bits) { mpfr_set_str(v, decimal, 10, nearest); }
+    ~Big() { mpfr_clear(v); }
+    Big(const Big&) = delete;
+    Big& operator=(const Big&) = delete;
+    operator mpfr_ptr() { return v; }
+};
+
+// Seahorse valley, where the boundary is dense at every scale.
+const char* const seahorsex = "-0.743643887037158704752191506114774";
+const char* const seahorsey = "0.131825904205311970493132056385139";
+
+// The count of the plain loop for c = (cx, cy) in MPFR at the given bits: z_1 = c untested,
+// each later iterate with |z|^2 <= limit counts, at most n.
+int directCount(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double limit)
+{
+    Big x(bits), y(bits), xx(bits), yy(bits), t(bits);
+    mpfr_set(x, cx, nearest);
+    mpfr_set(y, cy, nearest);
+    int k = 0;
+    while (k < n) {
+        mpfr_sqr(xx, x, nearest);
+        mpfr_sqr(yy, y, nearest);
+        mpfr_mul(t, x, y, nearest);
+        mpfr_sub(x, xx, yy, nearest);
+        mpfr_add(x, x, cx, nearest);
+        mpfr_mul_2ui(t, t, 1, nearest);
+        mpfr_add(y, t, cy, nearest);
+        mpfr_sqr(xx, x, nearest);
+        mpfr_sqr(yy, y, nearest);
+        mpfr_add(xx, xx, yy, nearest);
+        if (mpfr_cmp_d(xx, limit) > 0)
+            break;
+        ++k;
+    }
+    return k;
+}
+
+// The colour a count gets on screen, as 0xRRGGBBAA.
+Uint32 colourOf(Mandelbrot& m, int count)
+{
+    const int n = m.gradientlength;
+    return count >= n || count == 0 ? 255u : (m.*(m.colormaker->make))(count);
+}
+
+// A view of the given width, 3/4 as high, about the seahorse point moved by (dx, dy) widths.
+PreciseView seahorseView(double width, int w, int h, double dx = 0, double dy = 0)
+{
+    Big cx(400, seahorsex), cy(400, seahorsey);
+    mpfr_add_d(cx, cx, dx * width, nearest);
+    mpfr_add_d(cy, cy, dy * width, nearest);
+    PreciseView v;
+    EXPECT_TRUE(v.setCentred(cx, cy, width, width * 0.75, w, h, true));
+    return v;
+}
+
+// A drawing target over the surface for the view, as the canvas hands it over.
+CanvasView targetFor(SDL_Surface* s, const PreciseView& v)
+{
+    CanvasView t;
+    t.surface = s;
+    t.interrupter = &testinterrupter;
+    t.keepaspect = true;
+    t.precise = &v;
+    t.view = v.rounded();
+    t.xscale = v.xscale();
+    t.yscale = v.yscale();
+    return t;
+}
+
+// Pixels whose colour is that of the direct count of their plane point x1 + x / xscale,
+// y2 - y / yscale, over every step-th pixel both ways.
+double shareLikeDirect(Mandelbrot& m, SDL_Surface* s, const PreciseView& v, int step, int& sampled)
+{
+    const long bits = v.precision() + 32;
+    Big cx(bits), cy(bits);
+    int same = 0;
+    sampled = 0;
+    for (int y = 0; y < s->h; y += step)
+        for (int x = 0; x < s->w; x += step) {
+            mpfr_set_si(cx, x, nearest);
+            mpfr_div_d(cx, cx, v.xscale(), nearest);
+            mpfr_add(cx, cx, v.x1(), nearest);
+            mpfr_set_si(cy, y, nearest);
+            mpfr_div_d(cy, cy, v.yscale(), nearest);
+            mpfr_sub(cy, v.y2(), cy, nearest);
+            same += rgbaAt(s, x, y) == colourOf(m, directCount(cx, cy, bits, m.gradientlength, m.maxsquarenorm));
+            ++sampled;
+        }
+    return (double)same / sampled;
+}
+
+class MandelbrotDeep : public testing::Test {
+protected:
+    SDL_Surface* surface(int w, int h)
+    {
+        SDL_Surface* s = makeSurface(w, h, 32);
+        surfaces.push_back(s);
+        return s;
+    }
+    void TearDown() override
+    {
+        for (SDL_Surface* s : surfaces)
+            SDL_FreeSurface(s);
+    }
+    PumpSwap never{countingPump, Interrupter::defaultinterval};
+    std::vector<SDL_Surface*> surfaces;
+};
+
+}  // namespace
+
+// The switch lies at a pixel of 2^-40 of the centre's largest coordinate. Just above it the
+// drawing is today's, through today's kernel over the double view; just below it every
+// sampled pixel but those decided by rounding has the colour of its direct count.
+TEST_F(MandelbrotDeep, BothSidesOfTheSwitch)
+{
+    const int w = 64, h = 48;
+    const double bound = std::ldexp(0.743643887037158704752191506114774, -PreciseView::switchbits);
+    Mandelbrot m;
+    m.gradientlength = 1000;
+    PreciseView above = seahorseView(bound * 1.05 * w, w, h);
+    ASSERT_TRUE(above.doubleSuffices());
+    SDL_Surface* deep = surface(w, h);
+    SDL_Surface* today = surface(w, h);
+    CanvasView t = targetFor(deep, above);
+    m.draw(t);
+    TestView plain(today, above.rounded().x1, above.rounded().y1, above.rounded().x2, above.rounded().y2);
+    ASSERT_EQ(plain.view.xscale, above.xscale());
+    ASSERT_EQ(plain.view.yscale, above.yscale());
+    m.draw(plain.view);
+    EXPECT_EQ(pixelValues(deep), pixelValues(today));
+
+    PreciseView below = seahorseView(bound * 0.95 * w, w, h);
+    ASSERT_FALSE(below.doubleSuffices());
+    CanvasView u = targetFor(deep, below);
+    m.draw(u);
+    int sampled = 0;
+    EXPECT_GE(shareLikeDirect(m, deep, below, 1, sampled), 0.99) << sampled << " pixels";
+}
+
+// Views from 1e-20 to 1e-100 wide at three places near the boundary; the same pixels whether
+// drawn on the calling thread or on pools of any size.
+TEST_F(MandelbrotDeep, DeepViewsMatchTheDirectIterationOnAnyPool)
+{
+    struct Case {
+        double width, dx, dy;
+    };
+    const Case cases[] = {{1e-20, 0, 0}, {1e-50, 0.3, -0.2}, {1e-100, -0.25, 0.1}};
+    Mandelbrot m;
+    m.gradientlength = 2000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " wide");
+        PreciseView v = seahorseView(c.width, 64, 48, c.dx, c.dy);
+        ASSERT_FALSE(v.doubleSuffices());
+        SDL_Surface* alone = surface(64, 48);
+        CanvasView t = targetFor(alone, v);
+        m.draw(t);
+        int sampled = 0;
+        EXPECT_GE(shareLikeDirect(m, alone, v, 2, sampled), 0.99) << sampled << " pixels";
+        for (int threads : {1, 3, 8}) {
+            WorkerPool pool(threads);
+            SDL_Surface* s = surface(64, 48);
+            CanvasView p = targetFor(s, v);
+            p.pool = &pool;
+            m.draw(p);
+            EXPECT_EQ(pixelValues(s), pixelValues(alone)) << threads << " threads";
+        }
+    }
+}
+
+namespace {
+
+// A view 1e-300 wide inside the main cardioid: the reference orbit and every pixel run to the
+// iteration limit.
+PreciseView interiorView(int w, int h)
+{
+    Big cx(1100, "-0.1"), cy(1100, "0.05");
+    PreciseView v;
+    EXPECT_TRUE(v.setCentred(cx, cy, 1e-300, 0.75e-300, w, h, true));
+    return v;
+}
+
+void pushKey()
+{
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+}
+
+// The key is still queued for the main loop.
+void expectKeyBack()
+{
+    SDL_Event back;
+    ASSERT_EQ(SDL_PollEvent(&back), 1);
+    EXPECT_EQ(back.type, SDL_KEYDOWN);
+}
+
+// Nothing writes to the surface once the drawing has returned.
+void expectNothingRunning(SDL_Surface* s)
+{
+    std::vector<Uint32> at = pixelValues(s);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(pixelValues(s), at);
+}
+
+}  // namespace
+
+// A key waiting stops a reference orbit of four million iterations at 1100 bits (seconds of
+// work) before any pixel is drawn.
+TEST_F(MandelbrotDeep, KeyStopsTheReferenceOrbit)
+{
+    PumpSwap real(realPump, Interrupter::defaultinterval);
+    Mandelbrot m;
+    m.gradientlength = 4000000;
+    PreciseView v = interiorView(32, 24);
+    for (int threads : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        drainEvents();
+        WorkerPool pool(threads);
+        SDL_Surface* s = surface(32, 24);
+        CanvasView t = targetFor(s, v);
+        t.pool = threads ? &pool : nullptr;
+        pushKey();
+        m.draw(t);
+        EXPECT_TRUE(testinterrupter.interrupted());
+        EXPECT_EQ(litPixels(s), 0);
+        expectNothingRunning(s);
+        expectKeyBack();
+    }
+}
+
+// A key arriving once the orbit is complete stops the per-pixel pass: some pixels are drawn,
+// far from all of them, and nothing goes on drawing.
+TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
+{
+    static long orbitchecks;
+    PumpSwap keyafter([] {
+        if (++pumpcalls == orbitchecks)
+            pushKey();
+        return realPump();
+    }, 0);
+    Mandelbrot m;
+    m.gradientlength = 200000;
+    // The orbit asks once every stopinterval iterations, then the pass asks; a few passes after
+    // the orbit the key comes.
+    orbitchecks = m.gradientlength / ReferenceOrbit::stopinterval + 4;
+    PreciseView v = interiorView(64, 48);
+    for (int threads : {0, 4}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        drainEvents();
+        pumpcalls = 0;
+        WorkerPool pool(threads);
+        SDL_Surface* s = surface(64, 48);
+        CanvasView t = targetFor(s, v);
+        t.pool = threads ? &pool : nullptr;
+        m.draw(t);
+        EXPECT_TRUE(testinterrupter.interrupted());
+        long lit = litPixels(s);
+        EXPECT_GT(lit, 0);
+        EXPECT_LT(lit, 64 * 48 / 2);
+        expectNothingRunning(s);
+        expectKeyBack();
+    }
+}

@@ -1,0 +1,566 @@
+// Deep-zoom escape counts: the reference orbit, hand-counted points, the vector paths against the
+// scalar loop, and frames from 1e-20 to 1e-300 wide against a direct MPFR iteration.
+#include "canvas/CanvasView.h"
+#include "canvas/PreciseView.h"
+#include "pictures/MandelbrotKernel.h"
+#include "pictures/Perturbation.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Path = PerturbationKernel::Path;
+
+struct Big {
+    mpfr_t v;
+    explicit Big(long bits) { mpfr_init2(v, bits); }
+    Big(long bits, const char* decimal) : Big(bits) { mpfr_set_str(v, decimal, 10, MPFR_RNDN); }
+    Big(long bits, double d) : Big(bits) { mpfr_set_d(v, d, MPFR_RNDN); }
+    ~Big() { mpfr_clear(v); }
+    Big(const Big&) = delete;
+    Big& operator=(const Big&) = delete;
+    operator mpfr_ptr() { return v; }
+};
+
+const mpfr_rnd_t nearest = MPFR_RNDN;
+
+// The plain loop of MandelbrotKernel::scalarCount, in MPFR at the given precision: the slow
+// reference of every count below.
+int directCount(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double maxsquarenorm)
+{
+    if (n < 1)
+        return 0;
+    Big x(bits), y(bits), xx(bits), yy(bits), xy(bits);
+    mpfr_set(x, cx, nearest);
+    mpfr_set(y, cy, nearest);
+    int k = 0;
+    for (;;) {
+        mpfr_sqr(xx, x, nearest);
+        mpfr_sqr(yy, y, nearest);
+        mpfr_mul(xy, x, y, nearest);
+        mpfr_sub(x, xx, yy, nearest);
+        mpfr_add(x, x, cx, nearest);
+        mpfr_mul_2ui(xy, xy, 1, nearest);
+        mpfr_add(y, xy, cy, nearest);
+        mpfr_sqr(xx, x, nearest);
+        mpfr_sqr(yy, y, nearest);
+        mpfr_add(xx, xx, yy, nearest);
+        if (mpfr_cmp_d(xx, maxsquarenorm) > 0)
+            break;
+        ++k;
+        if (k >= n)
+            break;
+    }
+    return k;
+}
+
+// Newton's method on z_(k+p)(c) - z_k(c) from the seed in (cr, ci): a Misiurewicz point of
+// preperiod k and period p, or with k = 0 the nucleus of a minibrot of period p (z_p = 0).
+void newton(mpfr_ptr cr, mpfr_ptr ci, int k, int p, long bits)
+{
+    Big zr(bits), zi(bits), dr(bits), di(bits), kr(bits), ki(bits), kdr(bits), kdi(bits);
+    Big a(bits), b(bits), t(bits), fr(bits), fi(bits), gr(bits), gi(bits);
+    for (int step = 0; step < 60; ++step) {
+        mpfr_set_zero(zr, 1);
+        mpfr_set_zero(zi, 1);
+        mpfr_set_zero(dr, 1);
+        mpfr_set_zero(di, 1);
+        mpfr_set_zero(kr, 1);
+        mpfr_set_zero(ki, 1);
+        mpfr_set_zero(kdr, 1);
+        mpfr_set_zero(kdi, 1);
+        for (int j = 0; j < k + p; ++j) {
+            // d = 2 z d + 1, then z = z^2 + c
+            mpfr_mul(a, zr, dr, nearest);
+            mpfr_mul(b, zi, di, nearest);
+            mpfr_sub(a, a, b, nearest);
+            mpfr_mul(b, zr, di, nearest);
+            mpfr_mul(t, zi, dr, nearest);
+            mpfr_add(b, b, t, nearest);
+            mpfr_mul_2ui(a, a, 1, nearest);
+            mpfr_add_ui(dr, a, 1, nearest);
+            mpfr_mul_2ui(di, b, 1, nearest);
+            mpfr_sqr(a, zr, nearest);
+            mpfr_sqr(b, zi, nearest);
+            mpfr_mul(t, zr, zi, nearest);
+            mpfr_sub(zr, a, b, nearest);
+            mpfr_add(zr, zr, cr, nearest);
+            mpfr_mul_2ui(zi, t, 1, nearest);
+            mpfr_add(zi, zi, ci, nearest);
+            if (j + 1 == k) {
+                mpfr_set(kr, zr, nearest);
+                mpfr_set(ki, zi, nearest);
+                mpfr_set(kdr, dr, nearest);
+                mpfr_set(kdi, di, nearest);
+            }
+        }
+        mpfr_sub(fr, zr, kr, nearest);
+        mpfr_sub(fi, zi, ki, nearest);
+        mpfr_sub(gr, dr, kdr, nearest);
+        mpfr_sub(gi, di, kdi, nearest);
+        // c -= f / g = f conj(g) / |g|^2
+        mpfr_sqr(t, gr, nearest);
+        mpfr_sqr(a, gi, nearest);
+        mpfr_add(t, t, a, nearest);
+        mpfr_mul(a, fr, gr, nearest);
+        mpfr_mul(b, fi, gi, nearest);
+        mpfr_add(a, a, b, nearest);
+        mpfr_mul(b, fi, gr, nearest);
+        mpfr_mul(zr, fr, gi, nearest);
+        mpfr_sub(b, b, zr, nearest);
+        mpfr_div(a, a, t, nearest);
+        mpfr_div(b, b, t, nearest);
+        mpfr_sub(cr, cr, a, nearest);
+        mpfr_sub(ci, ci, b, nearest);
+    }
+}
+
+// The counts of a whole frame, column by column, on a path.
+std::vector<int> frameCounts(const PreciseView& view, const ReferenceOrbit& orbit, Path path)
+{
+    std::vector<int> counts((size_t)view.width() * view.height());
+    EXPECT_TRUE(PerturbationKernel::columnBlock(view, orbit, 0, view.width(), counts.data(), nullptr, path));
+    return counts;
+}
+
+// A frame of the plane for perturbation: width by 3/4 of it about the centre (cx, cy).
+struct Frame {
+    std::string name;
+    const char* re;
+    const char* im;
+    int e;        // the seed is re + im i + 10^-e (0.31 + 0.73 i) when e > 0
+    int k, p;     // Newton target for the place (see newton); p = 0 takes the seed as it is
+    double width;
+    double offx, offy;  // the view's centre less the place, in widths
+    bool interior;      // some pixels never escape
+    int limit;
+};
+
+std::string frameName(const testing::TestParamInfo<Frame>& info)
+{
+    std::string name = info.param.name;
+    for (char& c : name)
+        if (!isalnum((unsigned char)c))
+            c = '_';
+    return name;
+}
+
+void PrintTo(const Frame& f, std::ostream* os) { *os << f.name; }
+
+// An odd height puts no row on the real axis, where a point's count turns on whether rounding
+// left its plane point a hair off the axis or on it; and it leaves a short group in each column.
+const int framew = 64, frameh = 47, limit = 3000;
+const double threshold = 1000.0;
+
+// Places on the boundary with structure at every depth: the Misiurewicz points i, the one of
+// preperiod 4 near -0.1011 + 0.9563 i, and the one of preperiod 3 on the real axis, where every
+// iterate of the reference has an imaginary part of 0; each centred on the point and off it, where
+// the reference escapes before many pixels do. Then the point of the boundary's spirals that
+// 33 digits give, and minibrots of periods 42 to 397 near i, 8 of their sizes wide and centred
+// off them, whose pixels rebase every period.
+std::vector<Frame> frames()
+{
+    std::vector<Frame> all;
+    const struct {
+        const char* name;
+        const char* re;
+        const char* im;
+        int k, p;
+    } places[] = {
+        {"i", "0", "1", 0, 0},
+        {"M4_1", "-0.10109636384562216103", "0.95628651080914150077", 4, 1},
+        {"M3_1_axis", "-1.5436890126920763616", "0", 3, 1},
+    };
+    const char* widths[] = {"1e-20", "1e-50", "1e-100", "1e-300"};
+    for (const auto& place : places)
+        for (const char* width : widths)
+            for (bool off : {false, true})
+                all.push_back({std::string(place.name) + "_" + width + (off ? "_off" : ""), place.re,
+                               place.im, 0, place.k, place.p, atof(width), off ? 0.23 : 0.0,
+                               off ? 0.17 : 0.0, false, limit});
+    // In the seahorse valley counts grow fast with depth: below 1e-30 nearly all pass 3000.
+    const char* seahorsere = "-0.77568376800905379747", *seahorseim = "0.13646736829469012473";
+    all.push_back({"seahorse_M24_1_1e-20", seahorsere, seahorseim, 0, 24, 1, 1e-20, 0.23, 0.17, false, limit});
+    all.push_back({"seahorse_M24_1_1e-30", seahorsere, seahorseim, 0, 24, 1, 1e-30, 0.23, 0.17, false, limit});
+    // From i + 10^-e (0.31 + 0.73 i): the minibrot's period and size there.
+    const struct {
+        int e, p;
+        double size;
+    } minibrots[] = {{15, 42, 1.87e-31}, {25, 61, 2.12e-45}, {45, 121, 1.49e-90}, {150, 397, 2.9e-298}};
+    // Around the deepest one points take more than 3000 iterations to leave.
+    for (const auto& m : minibrots)
+        all.push_back({"minibrot" + std::to_string(m.p), "0", "1", m.e, 0, m.p, 8 * m.size, 2.1 / 8,
+                       1.3 / 8, true, m.p > 300 ? 10000 : limit});
+    return all;
+}
+
+class DeepFrames : public testing::TestWithParam<Frame> {
+protected:
+    void SetUp() override
+    {
+        const Frame& f = GetParam();
+        const long bits = 1300;
+        Big cx(bits, f.re), cy(bits, f.im);
+        if (f.e > 0) {
+            Big step(bits);
+            mpfr_ui_pow_ui(step, 10, f.e, nearest);
+            mpfr_ui_div(step, 1, step, nearest);
+            Big part(bits);
+            mpfr_mul_d(part, step, 0.31, nearest);
+            mpfr_add(cx, cx, part, nearest);
+            mpfr_mul_d(part, step, 0.73, nearest);
+            mpfr_add(cy, cy, part, nearest);
+        }
+        if (f.p > 0)
+            newton(cx, cy, f.k, f.p, bits);
+        Big offset(bits);
+        mpfr_set_d(offset, f.offx * f.width, nearest);
+        mpfr_add(cx, cx, offset, nearest);
+        mpfr_set_d(offset, f.offy * f.width, nearest);
+        mpfr_add(cy, cy, offset, nearest);
+        ASSERT_TRUE(view.setCentred(cx, cy, f.width, f.width * 0.75, framew, frameh, true));
+        ASSERT_FALSE(view.doubleSuffices());
+        ASSERT_EQ(orbit.compute(view, f.limit, threshold, nullptr), ReferenceOrbit::Result::Complete);
+    }
+
+    PreciseView view;
+    ReferenceOrbit orbit;
+};
+
+}  // namespace
+
+// Every pixel of the frame on each vector path, bit for bit the scalar count.
+TEST_P(DeepFrames, VectorPathsCountLikeTheScalarLoop)
+{
+    std::vector<int> scalar = frameCounts(view, orbit, Path::Scalar);
+    for (Path path : {Path::Sse2, Path::Avx2}) {
+        if (path == Path::Avx2 && !PerturbationKernel::hasAvx2())
+            continue;
+        std::vector<int> counts = frameCounts(view, orbit, path);
+        long mismatches = 0;
+        for (size_t i = 0; i < counts.size(); ++i)
+            if (counts[i] != scalar[i] && mismatches++ < 5)
+                ADD_FAILURE() << "path " << (int)path << " pixel " << i / frameh << "," << i % frameh
+                              << ": " << counts[i] << " instead of " << scalar[i];
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// Sampled pixels against the plain loop in MPFR at the pixels' own plane points, with 64 bits
+// more than the view holds: at least 99 % agree. A pixel that differs is also iterated at its
+// point moved by 2^-40 of a pixel each way; when that changes its direct count, its count is
+// decided by rounding, and those are reported apart.
+TEST_P(DeepFrames, CountsMatchTheDirectIteration)
+{
+    const int n = GetParam().limit;
+    std::vector<int> counts = frameCounts(view, orbit, Path::Automatic);
+    std::set<int> distinct(counts.begin(), counts.end());
+    EXPECT_GE(distinct.size(), 10u) << "a frame without structure tests nothing";
+    long interior = 0;
+    for (int c : counts)
+        interior += c == n;
+    if (GetParam().interior) {
+        EXPECT_GT(interior, 0);
+        EXPECT_LT(interior, (long)counts.size());
+    }
+
+    const long bits = view.precision() + 64;
+    const double pixel = view.pixelSize();
+    Big px(bits), py(bits), qx(bits), qy(bits);
+    std::mt19937 random(11);
+    const int samples = 300;
+    int differ = 0, byrounding = 0;
+    for (int s = 0; s < samples; ++s) {
+        int x = random() % framew, y = random() % frameh;
+        mpfr_set_si(px, x, nearest);
+        mpfr_div_d(px, px, view.xscale(), nearest);
+        mpfr_add(px, view.x1(), px, nearest);
+        mpfr_set_si(py, y, nearest);
+        mpfr_div_d(py, py, view.yscale(), nearest);
+        mpfr_sub(py, view.y2(), py, nearest);
+        int expected = directCount(px, py, bits, n, threshold);
+        int got = counts[x * frameh + y];
+        if (got == expected)
+            continue;
+        ++differ;
+        bool rounding = false;
+        for (int nudge = 0; nudge < 4 && !rounding; ++nudge) {
+            double step = (nudge & 1 ? -1 : 1) * pixel * 0x1p-40;
+            mpfr_add_d(qx, px, nudge < 2 ? step : 0, nearest);
+            mpfr_add_d(qy, py, nudge < 2 ? 0 : step, nearest);
+            rounding = directCount(qx, qy, bits, n, threshold) != expected;
+        }
+        byrounding += rounding;
+        std::cout << "  pixel " << x << "," << y << ": " << got << ", directly " << expected
+                  << (rounding ? ", decided by rounding" : "") << "\n";
+    }
+    std::cout << GetParam().name << ": " << differ << " of " << samples << " sampled pixels differ ("
+              << byrounding << " decided by rounding), " << distinct.size() << " distinct counts, "
+              << interior << " interior pixels\n";
+    RecordProperty("differ", differ);
+    RecordProperty("byrounding", byrounding);
+    EXPECT_LE(differ, samples / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DeepFrames, testing::ValuesIn(frames()), frameName);
+
+namespace {
+
+// The orbit of a point given as doubles, at 200 bits.
+ReferenceOrbit::Result orbitOf(ReferenceOrbit& orbit, double cx, double cy, int n, double maxsquarenorm,
+                               const std::function<bool()>& stop = nullptr)
+{
+    Big x(200, cx), y(200, cy);
+    return orbit.compute(x, y, 200, n, maxsquarenorm, stop);
+}
+
+}  // namespace
+
+TEST(ReferenceOrbit, HandWorkedIterates)
+{
+    const struct {
+        const char* name;
+        double cx, cy;
+        int n;
+        std::vector<double> z;  // re, im pairs from Z_0
+    } cases[] = {
+        {"period 2 at -1: all n + 2 iterates", -1, 0, 4, {0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0}},
+        {"1 escapes at 677", 1, 0, 100, {0, 0, 1, 0, 2, 0, 5, 0, 26, 0, 677, 0}},
+        {"i falls on a cycle", 0, 1, 4, {0, 0, 0, 1, -1, 1, 0, -1, -1, 1, 0, -1}},
+        {"the origin", 0, 0, 1, {0, 0, 0, 0, 0, 0}},
+        {"40 escapes at once", 40, 0, 10, {0, 0, 40, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReferenceOrbit orbit;
+        ASSERT_EQ(orbitOf(orbit, c.cx, c.cy, c.n, 1000.0), ReferenceOrbit::Result::Complete);
+        EXPECT_EQ(orbit.iterations(), c.n);
+        EXPECT_EQ(orbit.maxSquareNorm(), 1000.0);
+        ASSERT_EQ(orbit.length() * 2, (long)c.z.size());
+        for (size_t j = 0; j < c.z.size(); ++j)
+            EXPECT_EQ(orbit.data()[j], c.z[j]) << j;
+    }
+}
+
+TEST(ReferenceOrbit, LimitsOutsideTheRangeLeaveItEmpty)
+{
+    ReferenceOrbit orbit;
+    ASSERT_EQ(orbitOf(orbit, -1, 0, 10, 1000.0), ReferenceOrbit::Result::Complete);
+    EXPECT_EQ(orbitOf(orbit, -1, 0, ReferenceOrbit::maxiterations + 1, 1000.0),
+              ReferenceOrbit::Result::TooLong);
+    EXPECT_EQ(orbit.length(), 0);
+    ASSERT_EQ(orbitOf(orbit, -1, 0, 10, 1000.0), ReferenceOrbit::Result::Complete);
+    EXPECT_EQ(orbitOf(orbit, -1, 0, 0, 1000.0), ReferenceOrbit::Result::Complete);
+    EXPECT_EQ(orbit.length(), 0);
+    EXPECT_EQ(PerturbationKernel::scalarCount(orbit, 0, 0), 0);
+    EXPECT_EQ(orbitOf(orbit, -1, 0, -5, 1000.0), ReferenceOrbit::Result::Complete);
+    EXPECT_EQ(orbit.length(), 0);
+}
+
+// The predicate is asked every 256 iterations and ends the orbit the first time it says so:
+// an interior point at 1100 bits with the longest limit stops after three questions.
+TEST(ReferenceOrbit, StopPredicateCutsALongOrbitShort)
+{
+    Big cx(1100, "-0.1"), cy(1100, "0.1");
+    ReferenceOrbit orbit;
+    int asked = 0;
+    auto third = [&] { return ++asked == 3; };
+    EXPECT_EQ(orbit.compute(cx, cy, 1100, ReferenceOrbit::maxiterations, 1000.0, third),
+              ReferenceOrbit::Result::Stopped);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(orbit.length(), 0);
+    EXPECT_EQ(PerturbationKernel::scalarCount(orbit, 0.01, 0), 0);
+
+    asked = 0;
+    auto never = [&] { return ++asked < 0; };
+    ASSERT_EQ(orbit.compute(cx, cy, 1100, 1000, 1000.0, never), ReferenceOrbit::Result::Complete);
+    EXPECT_EQ(orbit.length(), 1002);
+    EXPECT_EQ(asked, 1001 / ReferenceOrbit::stopinterval);
+}
+
+namespace {
+
+struct HandPoint {
+    const char* name;
+    double cx, cy, maxsquarenorm;
+    int n, count;
+    bool away;  // counted from a reference half a unit away too: not on a repelling cycle
+                // nor at a threshold that the exact iterate meets
+};
+
+// The plain kernel's hand-counted points.
+const HandPoint handpoints[] = {
+    {"origin never escapes", 0, 0, 1000.0, 256, 256, true},
+    {"(1, 0): 2, 5, 26 stay, 677 escapes", 1, 0, 1000.0, 256, 3, true},
+    {"a norm equal to the threshold stays", 1, 0, 676.0, 256, 3, false},
+    {"(1, 0) under 4", 1, 0, 4.0, 256, 1, true},
+    {"(1, 0) under 1 escapes at once", 1, 0, 1.0, 256, 0, true},
+    {"(1, 0) stops at n", 1, 0, 1000.0, 2, 2, true},
+    {"(-2, 0) stays at 2", -2, 0, 1000.0, 256, 256, false},
+    {"i stays on its cycle", 0, 1, 1000.0, 300, 300, false},
+    {"a NaN threshold lets nothing escape", 1, 0, NAN, 300, 300, true},
+    {"a negative threshold lets everything escape", 0, 0, -1.0, 300, 0, true},
+    {"no iterate when n is 0", 1, 0, 1000.0, 0, 0, true},
+    {"no iterate when n is negative", 0, 0, 1000.0, -3, 0, true},
+};
+
+}  // namespace
+
+// Each hand-counted point from the origin (the difference is the point itself), from the point
+// itself (no difference), and where rounding cannot change its count from (0.5, 0.5) away. Every lane of every path;
+// the other lanes hold points 10i away, which escape at once.
+TEST(PerturbationHand, HandCountedPointsFromAnyReference)
+{
+    for (const HandPoint& c : handpoints)
+        for (int from = 0; from < (c.away ? 3 : 2); ++from) {
+            double rx = from == 0 ? 0.0 : from == 1 ? c.cx : c.cx - 0.5;
+            double ry = from == 0 ? 0.0 : from == 1 ? c.cy : c.cy - 0.5;
+            ReferenceOrbit orbit;
+            ASSERT_EQ(orbitOf(orbit, rx, ry, c.n, c.maxsquarenorm), ReferenceOrbit::Result::Complete);
+            double dcx = c.cx - rx, dcy = c.cy - ry;
+            EXPECT_EQ(PerturbationKernel::scalarCount(orbit, dcx, dcy), c.count)
+                << c.name << " from " << rx << "," << ry;
+            for (Path path : {Path::Scalar, Path::Sse2, Path::Avx2})
+                for (int lane = 0; lane < PerturbationKernel::maxgroup; ++lane) {
+                    SCOPED_TRACE(testing::Message() << c.name << " from " << rx << "," << ry
+                                                    << ", path " << (int)path << ", lane " << lane);
+                    double dcy8[PerturbationKernel::maxgroup];
+                    int counts[PerturbationKernel::maxgroup];
+                    for (int j = 0; j < PerturbationKernel::maxgroup; ++j)
+                        dcy8[j] = j == lane ? dcy : dcy + 10;
+                    PerturbationKernel::columnCounts(orbit, dcx, dcy8, PerturbationKernel::maxgroup, counts,
+                                                     path);
+                    EXPECT_EQ(counts[lane], c.count);
+                }
+        }
+}
+
+// Below the precision of a double the plain loop has no pixels to tell apart; above it,
+// perturbation from any point of the view gives the plain loop's counts on most of them.
+TEST(PerturbationHand, ShallowFrameAgreesWithThePlainKernel)
+{
+    Big cx(200, "-0.7436438870371587"), cy(200, "0.1318259042053120");
+    PreciseView view;
+    ASSERT_TRUE(view.setCentred(cx, cy, 2e-4, 1.5e-4, 160, 120, true));
+    ASSERT_TRUE(view.doubleSuffices());
+    ReferenceOrbit orbit;
+    ASSERT_EQ(orbit.compute(view, 2000, 1000.0, nullptr), ReferenceOrbit::Result::Complete);
+    std::vector<int> counts = frameCounts(view, orbit, Path::Automatic);
+    ViewRect r = view.rounded();
+    long differ = 0, escaped = 0;
+    for (int x = 0; x < 160; ++x)
+        for (int y = 0; y < 120; ++y) {
+            int plain = MandelbrotKernel::scalarCount(x / view.xscale() + r.x1, r.y2 - y / view.yscale(),
+                                                      2000, 1000.0);
+            differ += counts[x * 120 + y] != plain;
+            escaped += plain < 2000;
+        }
+    EXPECT_LE(differ, 160 * 120 / 100);
+    EXPECT_GT(escaped, 160 * 120 / 10);
+}
+
+// Fewer points than a group, groups after the first and the last short group, at their offsets
+// in the arrays, with nothing written beyond.
+TEST(PerturbationHand, ShortAndLongRunsOfPoints)
+{
+    ReferenceOrbit orbit;
+    ASSERT_EQ(orbitOf(orbit, -0.75, 0.1, 500, 4.0), ReferenceOrbit::Result::Complete);
+    const double dcy[] = {0, 1, -1, 0.5, 0.25, 1.75, -0.125, 0, 2, 0.75, -0.5, 0.1, 3, -0.05, 0.01, 0.2, 0.3};
+    const int total = sizeof dcy / sizeof dcy[0];
+    for (Path path : {Path::Scalar, Path::Sse2, Path::Avx2})
+        for (int count = 0; count <= total; ++count) {
+            SCOPED_TRACE(testing::Message() << "path " << (int)path << ", " << count << " points");
+            int counts[total + 1];
+            for (int& c : counts)
+                c = -7;
+            PerturbationKernel::columnCounts(orbit, 0.02, dcy, count, counts, path);
+            for (int j = 0; j < count; ++j)
+                EXPECT_EQ(counts[j], PerturbationKernel::scalarCount(orbit, 0.02, dcy[j])) << j;
+            for (int j = count; j <= total; ++j)
+                EXPECT_EQ(counts[j], -7) << "written beyond the run at " << j;
+        }
+}
+
+// Blocks of columns computed apart, in any order, on threads of their own from one orbit,
+// give the whole frame's counts; a stop after the first column of a block ends it there.
+TEST(PerturbationBlocks, BlocksOnThreadsMakeTheWholeFrame)
+{
+    Big cx(400, "-0.10109636384562216103"), cy(400, "0.95628651080914150077");
+    newton(cx, cy, 4, 1, 400);
+    PreciseView view;
+    ASSERT_TRUE(view.setCentred(cx, cy, 1e-60, 0.75e-60, 101, 37, true));
+    ReferenceOrbit orbit;
+    ASSERT_EQ(orbit.compute(view, 3000, 1000.0, nullptr), ReferenceOrbit::Result::Complete);
+    std::vector<int> whole = frameCounts(view, orbit, Path::Automatic);
+
+    const int h = view.height(), bounds[] = {0, 7, 8, 40, 64, 101};
+    std::vector<int> parts(whole.size(), -1);
+    std::vector<std::thread> threads;
+    for (int b = 4; b >= 0; --b)
+        threads.emplace_back([&, b] {
+            PerturbationKernel::columnBlock(view, orbit, bounds[b], bounds[b + 1],
+                                            parts.data() + (size_t)bounds[b] * h, nullptr);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(parts, whole);
+
+    std::vector<int> stopped(whole.size(), -1);
+    int asked = 0;
+    EXPECT_FALSE(PerturbationKernel::columnBlock(view, orbit, 10, 20, stopped.data(),
+                                                 [&] { return ++asked == 1; }));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(std::equal(stopped.begin(), stopped.begin() + h, whole.begin() + 10 * h));
+    EXPECT_EQ(stopped[h], -1);
+    EXPECT_TRUE(PerturbationKernel::columnBlock(view, orbit, 5, 5, stopped.data(), nullptr));
+}
+
+// Just below the switch, 0.99 of 2^-40 of the centre per pixel, the counts by perturbation
+// and those of today's kernel on the rounded view agree with the direct iteration; so do
+// today's counts just above it, where the canvas keeps drawing them.
+TEST(PerturbationSwitch, BothSidesOfTheSwitchMatchTheDirectIteration)
+{
+    Big cx(400, "-0.10109636384562216103"), cy(400, "0.95628651080914150077");
+    newton(cx, cy, 4, 1, 400);
+    const double magnitude = 0.95628651080914150077;
+    for (double factor : {1.01, 0.99}) {
+        SCOPED_TRACE(factor);
+        double pixel = magnitude * 0x1p-40 * factor;
+        PreciseView view;
+        ASSERT_TRUE(view.setCentred(cx, cy, pixel * framew, pixel * frameh, framew, frameh, true));
+        ASSERT_EQ(view.doubleSuffices(), factor > 1);
+        ReferenceOrbit orbit;
+        ASSERT_EQ(orbit.compute(view, limit, threshold, nullptr), ReferenceOrbit::Result::Complete);
+        std::vector<int> counts = frameCounts(view, orbit, Path::Automatic);
+        ViewRect r = view.rounded();
+        Big px(200), py(200);
+        int differ = 0, plaindiffer = 0;
+        std::set<int> distinct;
+        for (int x = 0; x < framew; x += 3)
+            for (int y = 0; y < frameh; y += 3) {
+                mpfr_set_si(px, x, nearest);
+                mpfr_div_d(px, px, view.xscale(), nearest);
+                mpfr_add(px, view.x1(), px, nearest);
+                mpfr_set_si(py, y, nearest);
+                mpfr_div_d(py, py, view.yscale(), nearest);
+                mpfr_sub(py, view.y2(), py, nearest);
+                int expected = directCount(px, py, 200, limit, threshold);
+                distinct.insert(expected);
+                differ += counts[x * frameh + y] != expected;
+                int plain = MandelbrotKernel::scalarCount(x / view.xscale() + r.x1, r.y2 - y / view.yscale(),
+                                                          limit, threshold);
+                plaindiffer += plain != expected;
+            }
+        EXPECT_GE(distinct.size(), 10u);
+        EXPECT_LE(differ, 3);
+        if (factor > 1) {
+            EXPECT_LE(plaindiffer, 3);
+        }
+    }
+}
