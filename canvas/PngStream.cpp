@@ -4,6 +4,7 @@
 
 #include <assert.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 #include <zlib.h>
@@ -50,19 +51,8 @@ unsigned long cost(const unsigned char* p, size_t n)
 {
     unsigned long sum = 0;
     for (size_t i = 0; i < n; ++i)
-        sum += p[i] < 128 ? p[i] : 256 - p[i];
+        sum += (unsigned)abs((signed char)p[i]);
     return sum;
-}
-
-unsigned char paethPredictor(int a, int b, int c)
-{
-    int p = a + b - c;
-    int pa = p > a ? p - a : a - p;
-    int pb = p > b ? p - b : b - p;
-    int pc = p > c ? p - c : c - p;
-    if (pa <= pb && pa <= pc)
-        return (unsigned char)a;
-    return (unsigned char)(pb <= pc ? b : c);
 }
 
 // Per-thread room for the four computed filters of one row.
@@ -72,25 +62,34 @@ struct Scratch {
 
 // Filters row (n bytes) against prior, the raw row above it, with the filter whose bytes cost
 // least; writes the filter type and the bytes to out (n + 1 bytes). Ties go to the lower type.
+// Each filter is a loop of its own, which the compiler turns into vector code.
 void filterRow(const unsigned char* row, const unsigned char* prior, size_t n, unsigned char* out,
                Scratch& scratch)
 {
+    const size_t bpp = bytesperpixel;
     unsigned char* s = scratch.rows[0].data();
     unsigned char* u = scratch.rows[1].data();
     unsigned char* a = scratch.rows[2].data();
     unsigned char* p = scratch.rows[3].data();
-    for (size_t i = 0; i < bytesperpixel && i < n; ++i) {
+    // The first pixel has nothing on its left: sub keeps it, average halves the byte above, and
+    // the Paeth predictor of (0, b, 0) is b.
+    for (size_t i = 0; i < bpp; ++i) {
         s[i] = row[i];
-        u[i] = (unsigned char)(row[i] - prior[i]);
         a[i] = (unsigned char)(row[i] - (prior[i] >> 1));
-        p[i] = (unsigned char)(row[i] - prior[i]);  // the predictor gives b when a and c are 0
+        p[i] = (unsigned char)(row[i] - prior[i]);
     }
-    for (size_t i = bytesperpixel; i < n; ++i) {
-        s[i] = (unsigned char)(row[i] - row[i - bytesperpixel]);
+    for (size_t i = 0; i < n; ++i)
         u[i] = (unsigned char)(row[i] - prior[i]);
-        a[i] = (unsigned char)(row[i] - ((row[i - bytesperpixel] + prior[i]) >> 1));
-        p[i] = (unsigned char)(row[i] - paethPredictor(row[i - bytesperpixel], prior[i],
-                                                       prior[i - bytesperpixel]));
+    for (size_t i = bpp; i < n; ++i)
+        s[i] = (unsigned char)(row[i] - row[i - bpp]);
+    for (size_t i = bpp; i < n; ++i)
+        a[i] = (unsigned char)(row[i] - ((row[i - bpp] + prior[i]) >> 1));
+    for (size_t i = bpp; i < n; ++i) {
+        // The predictor's distances from left, above and upper left, without the sum itself.
+        int left = row[i - bpp], above = prior[i], corner = prior[i - bpp];
+        int pa = abs(above - corner), pb = abs(left - corner), pc = abs(left + above - 2 * corner);
+        int predicted = pa <= pb && pa <= pc ? left : pb <= pc ? above : corner;
+        p[i] = (unsigned char)(row[i] - predicted);
     }
     const unsigned char* candidates[5] = {row, s, u, a, p};
     int best = none;
