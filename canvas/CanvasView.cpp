@@ -2,7 +2,8 @@
 #include "canvas/CanvasView.h"
 
 CanvasView::CanvasView()
-    : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(nullptr), probe(nullptr)
+    : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(nullptr), probe(nullptr),
+      originx(0), originy(0), imagewidth(0), imageheight(0)
 {
     view.x1 = view.y1 = view.x2 = view.y2 = 0;
 }
@@ -25,7 +26,7 @@ void CanvasView::updateScale()
         yscale = 0;
         return;
     }
-    double w = surface->w, h = surface->h;
+    double w = imageWidth(), h = imageHeight();
     if (keepaspect) {
         double W = view.x2 - view.x1, H = view.y2 - view.y1;
         double cx = (view.x1 + view.x2) * 0.5, cy = (view.y1 + view.y2) * 0.5;
