@@ -187,6 +187,21 @@ void Plot::imagePixel(int px, int py, Uint32 color)
         pixelColor(s, (Sint16)px, (Sint16)py, color);
 }
 
+void Plot::pixelInBand(Plot* plots, int count, int& part, double x, double y, Uint32 color)
+{
+    PlotProbe* probe = plots[0].target.probe;
+    if (probe)
+        ++probe->calls.pixels;
+    int px, py;
+    if (!plots[0].toImagePixel(x, y, px, py))
+        return;
+    while (part > 0 && px < plots[part].target.originx)
+        --part;
+    while (part + 1 < count && px >= plots[part + 1].target.originx)
+        ++part;
+    plots[part].imagePixel(px, py, color);
+}
+
 void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
 {
     if (target.probe)

@@ -41,6 +41,10 @@ public:
     void pixel(double x, double y, Uint32 color);
     // pixelColor at a pixel of the whole image, when it lies on the target's part.
     void imagePixel(int px, int py, Uint32 color);
+    // pixel() into whichever of count plots holds the point: their targets are the parts of one
+    // band, side by side from left to right. The point is mapped once; part is where the search
+    // starts and becomes the part of the point's column.
+    static void pixelInBand(Plot* plots, int count, int& part, double x, double y, Uint32 color);
     // lineColor between two plane points. A segment reaching beyond the limit is first cut to
     // the surface; one with a coordinate that is not finite is dropped.
     void line(double x1, double y1, double x2, double y2, Uint32 color);

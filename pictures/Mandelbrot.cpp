@@ -108,6 +108,8 @@ void Mandelbrot::draw(CanvasView& view)
 
     const double x1 = view.view.x1, y2 = view.view.y2;
     const double xscale = view.xscale, yscale = view.yscale;  // pixels per plane unit
+    // Pixel (x, y) of the surface is pixel (ox + x, oy + y) of the image it is a part of.
+    const int ox = view.originx, oy = view.originy;
     const double limit = maxsquarenorm;
     const int w = s->w, h = s->h;
     const int group = MandelbrotKernel::groupSize();
@@ -116,11 +118,11 @@ void Mandelbrot::draw(CanvasView& view)
     Uint32 lastpacked = palette[0];
     Uint32 value = SDL_MapRGBA(format, 0, 0, 0, 255);
     for (int x = 0; x < w; ++x) {
-        const double cx = x / xscale + x1;
+        const double cx = (ox + x) / xscale + x1;
         for (int y = 0; y < h; y += group) {
             const int m = h - y < group ? h - y : group;
             for (int j = 0; j < m; ++j)
-                cy[j] = y2 - (y + j) / yscale;
+                cy[j] = y2 - (oy + y + j) / yscale;
             MandelbrotKernel::columnCounts(MandelbrotKernel::path, MandelbrotKernel::Loop::Plain,
                                            cx, cy, m, n, limit, counts);
             for (int j = 0; j < m; ++j) {
@@ -131,7 +133,8 @@ void Mandelbrot::draw(CanvasView& view)
                     lastpacked = p;
                     value = SDL_MapRGBA(format, p >> 24, (p >> 16) & 255, (p >> 8) & 255, p & 255);
                 }
-                // Columns and rows beyond 32767 wrap negative, as in the primitive, and are skipped.
+                // Columns and rows beyond 32767 wrap negative, as in the primitive, and are
+                // skipped; a part of a wider image is at most 16383 wide and keeps its own.
                 storePixel(s, (Sint16)x, (Sint16)(y + j), value);
             }
             if (view.stopRequested()) {

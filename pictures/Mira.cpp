@@ -5,6 +5,7 @@
 #include "canvas/Plot.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 // The map function F of the attractor, in this order of operations: the picture depends on
@@ -42,16 +43,27 @@ void Mira::resetParameters()
 
 void Mira::draw(CanvasView& view)
 {
-    view.startDrawing();
-    SDL_Surface* s = view.surface;
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    drawParts(&view, 1);
+}
 
-    Plot plot(view);
+void Mira::drawParts(CanvasView* parts, int count)
+{
+    CanvasView& view = parts[0];
+    view.startDrawing();
+    std::vector<Plot> plots;
+    plots.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        SDL_Surface* s = parts[k].surface;
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+        plots.emplace_back(parts[k]);
+    }
+
+    int part = 0;
     double x = 0.0, y = -20.1;
     double f = mapF(a, x);  // always F of the current x
     for (int i = 0; i < iterations; ++i) {
         if (i > drawoffset)
-            plot.pixel(x, y, passColor(i));
+            Plot::pixelInBand(plots.data(), count, part, x, y, passColor(i));
         // F sees the new x, and b weighs the old x, both rounded to single precision; the
         // stored x keeps its double value.
         double xo = (float)x;

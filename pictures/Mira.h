@@ -17,6 +17,8 @@ public:
     ViewRect defaultView() override;
     void resetParameters() override;
     void draw(CanvasView& view) override;
+    // One orbit for all the parts: the points are sequential, so each is computed once.
+    void drawParts(CanvasView* parts, int count) override;
 };
 
 #endif
