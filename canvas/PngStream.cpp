@@ -34,6 +34,22 @@ const int level = 9;
 const int strategy = Z_FILTERED;
 const int memlevel = 8;
 
+// zlib's state at level 9 with a 32 KiB window and memory level 8: 256 KiB and a little more.
+const size_t zlibstate = 300 * 1024;
+
+// The rows before a piece that its filters and its dictionary read: the 32 KiB of filtered rows
+// and the raw row above the first of them.
+int contextRows(size_t rowbytes)
+{
+    return (int)((window + rowbytes) / (rowbytes + 1)) + 1;
+}
+
+// The rows of a piece: about piecebytes, and no fewer than its context.
+int pieceRows(size_t rowbytes)
+{
+    return std::max(contextRows(rowbytes), (int)((piecebytes + rowbytes - 1) / rowbytes));
+}
+
 // PNG filter types, the byte in front of every filtered row.
 enum Filter : unsigned char { none = 0, sub = 1, up = 2, average = 3, paeth = 4 };
 
@@ -422,9 +438,8 @@ PngStream::Result PngStream::open(const char* filename, int width, int height, i
     s.width = width;
     s.height = height;
     s.rowbytes = (size_t)width * bytesperpixel;
-    // The dictionary's 32 KiB of filtered rows, and the raw row above the first of them.
-    s.contextrows = (int)((window + s.rowbytes) / (s.rowbytes + 1)) + 1;
-    s.piecerows = std::max(s.contextrows, (int)((piecebytes + s.rowbytes - 1) / s.rowbytes));
+    s.contextrows = contextRows(s.rowbytes);
+    s.piecerows = pieceRows(s.rowbytes);
     s.inflight = 2 * (size_t)threads;
 
     try {
@@ -517,6 +532,18 @@ PngStream::Result PngStream::finish()
 int PngStream::rowsWritten() const { return state->written; }
 
 int PngStream::error() const { return state->error; }
+
+size_t PngStream::bytesPerThread(int width)
+{
+    const size_t rowbytes = (size_t)std::max(width, 1) * bytesperpixel;
+    const size_t rows = (size_t)(contextRows(rowbytes) + pieceRows(rowbytes));
+    // A piece holds its raw and its filtered rows, context included, and its deflated bytes,
+    // which may come out a little larger than its own rows; two of them wait for each thread.
+    const size_t piece =
+        rows * rowbytes + rows * (rowbytes + 1) + (size_t)pieceRows(rowbytes) * (rowbytes + 1);
+    // The thread's four trial filters of one row, and zlib.
+    return 2 * piece + 4 * rowbytes + zlibstate;
+}
 
 int PngStream::coreCount()
 {

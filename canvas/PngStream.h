@@ -49,6 +49,9 @@ public:
 
     // The number of encoder threads that uses every core.
     static int coreCount();
+    // The memory one encoder thread of an image of this width holds at most, in bytes: its
+    // share of the pieces in flight and its own working memory.
+    static size_t bytesPerThread(int width);
 
 private:
     struct State;
