@@ -27,12 +27,6 @@ struct Limits {
     double x, y;
 };
 
-Limits limitsOf(const CanvasView& target)
-{
-    return {std::max(Plot::limit, (double)target.imageWidth()),
-            std::max(Plot::limit, (double)target.imageHeight())};
-}
-
 // True when the coordinate truncates into the limits; false for NaN and the infinities too.
 bool fits(double v, double limit)
 {
@@ -68,9 +62,8 @@ struct Box {
     double x1, y1, x2, y2;
 };
 
-Box clipBox(const CanvasView& target)
+Box clipBox(const CanvasView& target, const Limits& l)
 {
-    Limits l = limitsOf(target);
     Box b = {-1.0, -1.0, std::min((double)target.imageWidth(), l.x),
              std::min((double)target.imageHeight(), l.y)};
     return b;
@@ -145,6 +138,12 @@ int clipPolygon(const Point* in, int n, Point* out, bool vertical, double bound,
 }
 }
 
+Plot::Plot(CanvasView& target)
+    : target(target), limitx(std::max(limit, (double)target.imageWidth())),
+      limity(std::max(limit, (double)target.imageHeight())), part(target.isPart())
+{
+}
+
 bool Plot::toPixel(double x, double y, Sint16& px, Sint16& py) const
 {
     int ix, iy;
@@ -158,7 +157,7 @@ bool Plot::toPixel(double x, double y, Sint16& px, Sint16& py) const
 bool Plot::toImagePixel(double x, double y, int& px, int& py) const
 {
     Point p = toPixelPoint(target, x, y);
-    if (!fits(p, limitsOf(target)))
+    if (!fits(p, Limits{limitx, limity}))
         return false;
     px = toCoordinate(p.x);
     py = toCoordinate(p.y);
@@ -177,7 +176,7 @@ void Plot::pixel(double x, double y, Uint32 color)
 void Plot::imagePixel(int px, int py, Uint32 color)
 {
     SDL_Surface* s = target.surface;
-    if (!target.isPart()) {
+    if (!part) {
         pixelColor(s, (Sint16)px, (Sint16)py, color);
         return;
     }
@@ -208,12 +207,12 @@ void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
         ++target.probe->calls.lines;
     Point a = toPixelPoint(target, x1, y1);
     Point b = toPixelPoint(target, x2, y2);
-    Limits l = limitsOf(target);
+    Limits l = {limitx, limity};
     if (!fits(a, l) || !fits(b, l)) {
-        if (!finite(a) || !finite(b) || !clipSegment(clipBox(target), a, b))
+        if (!finite(a) || !finite(b) || !clipSegment(clipBox(target, l), a, b))
             return;
     }
-    if (target.isPart())
+    if (part)
         PartPrimitives::line(partOf(target), toCoordinate(a.x), toCoordinate(a.y),
                              toCoordinate(b.x), toCoordinate(b.y), color);
     else
@@ -228,7 +227,7 @@ void Plot::fill(const double* x, const double* y, Uint32 color)
         ix[i] = toCoordinate(x[i]);
         iy[i] = toCoordinate(y[i]);
     }
-    if (target.isPart())
+    if (part)
         PartPrimitives::trigon(partOf(target), ix[0], iy[0], ix[1], iy[1], ix[2], iy[2], color);
     else
         filledTrigonColor(target.surface, (Sint16)ix[0], (Sint16)iy[0], (Sint16)ix[1],
@@ -241,7 +240,7 @@ void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double 
         ++target.probe->calls.trigons;
     Point corners[maxcorners] = {
         toPixelPoint(target, x1, y1), toPixelPoint(target, x2, y2), toPixelPoint(target, x3, y3)};
-    Limits l = limitsOf(target);
+    Limits l = {limitx, limity};
     if (fits(corners[0], l) && fits(corners[1], l) && fits(corners[2], l)) {
         const double x[3] = {corners[0].x, corners[1].x, corners[2].x};
         const double y[3] = {corners[0].y, corners[1].y, corners[2].y};
@@ -252,7 +251,7 @@ void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double 
         if (!finite(corners[i]))
             return;
 
-    Box b = clipBox(target);
+    Box b = clipBox(target, l);
     Point cut[maxcorners];
     int n = clipPolygon(corners, 3, cut, false, b.x1, true);
     n = clipPolygon(cut, n, corners, false, b.x2, false);
@@ -291,7 +290,7 @@ bool Plot::outside(double xa, double ya, double xb, double yb) const
     if (std::max(a.x, b.x) <= -1.0 || std::min(a.x, b.x) >= target.imageWidth()
         || std::max(a.y, b.y) <= -1.0 || std::min(a.y, b.y) >= target.imageHeight())
         return true;
-    if (!target.isPart())
+    if (!part)
         return false;
     // What the box holds can reach the image but perhaps not this part. A line cut to the
     // image may end a pixel off its true course (the primitive's float slopes), hence the

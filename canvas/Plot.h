@@ -24,7 +24,7 @@ struct PlotProbe {
 
 class Plot {
 public:
-    explicit Plot(CanvasView& target) : target(target) {}
+    explicit Plot(CanvasView& target);
 
     // Pixel coordinates within this bound go to a primitive unchanged; the primitives compute
     // in 16 bits, so anything beyond is clipped in double precision first, or dropped.
@@ -63,6 +63,11 @@ private:
     void fill(const double* x, const double* y, Uint32 color);
 
     CanvasView& target;
+    // The largest coordinates that go to the drawing unchanged: the primitives' limit, or the
+    // far side of an image wider or higher than that, whose parts draw whole-image coordinates
+    // themselves.
+    double limitx, limity;
+    bool part;  // the target holds a part of a larger image
 };
 
 #endif

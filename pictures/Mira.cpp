@@ -62,8 +62,12 @@ void Mira::drawParts(CanvasView* parts, int count)
     double x = 0.0, y = -20.1;
     double f = mapF(a, x);  // always F of the current x
     for (int i = 0; i < iterations; ++i) {
-        if (i > drawoffset)
-            Plot::pixelInBand(plots.data(), count, part, x, y, passColor(i));
+        if (i > drawoffset) {
+            if (count == 1)
+                plots[0].pixel(x, y, passColor(i));
+            else
+                Plot::pixelInBand(plots.data(), count, part, x, y, passColor(i));
+        }
         // F sees the new x, and b weighs the old x, both rounded to single precision; the
         // stored x keeps its double value.
         double xo = (float)x;
