@@ -78,5 +78,7 @@ void Mira::drawParts(CanvasView* parts, int count)
         if (view.stopRequested())
             return;
     }
-    printf("a = %.4f; b = %.5f\n", a, b);
+    // Once for an image drawn in bands: after its last one.
+    if (view.originy + view.surface->h >= view.imageHeight())
+        printf("a = %.4f; b = %.5f\n", a, b);
 }

@@ -48,11 +48,6 @@ std::string sizeReason(double width, double height)
     return text;
 }
 
-std::string withError(const char* what, const char* error)
-{
-    return std::string(what) + " (" + error + ")";
-}
-
 // The export's side of a render: the report line of each part's surface, and the progress
 // shown through the dialogs once the export has taken progressdelay.
 class ExportWatcher : public BandedRender::Watcher {
@@ -102,33 +97,6 @@ private:
     bool shown = false;
     double done = 0;
 };
-
-// Why a render failed, as the failure line says it.
-std::string reasonOf(const BandedRender::Outcome& out)
-{
-    switch (out.result) {
-    case BandedRender::Result::notempfile:
-        return withError("no file can be created in its folder", strerror(out.error));
-    case BandedRender::Result::nosurface: {
-        char text[80];
-        snprintf(text, sizeof text, "no off-screen surface of %d x %d pixels could be made",
-                 out.surfacewidth, out.surfaceheight);
-        return withError(text, out.sdlerror.c_str());
-    }
-    case BandedRender::Result::nolock:
-        return "the off-screen surface could not be locked";
-    case BandedRender::Result::notopened:
-        return withError("the file could not be opened for writing", strerror(out.error));
-    case BandedRender::Result::outofmemory:
-        return "there was not enough memory for the PNG encoder";
-    case BandedRender::Result::notstored:
-        return withError("the file could not be stored", strerror(out.error));
-    case BandedRender::Result::notrenamed:
-        return withError("the finished file could not take this name", strerror(out.error));
-    default:
-        return "the PNG encoder failed while writing the file";
-    }
-}
 
 PngExport::Result resultOf(BandedRender::Result r)
 {
@@ -239,7 +207,7 @@ PngExport::Result PngExport::render(FractalCanvas& canvas, double width, const c
         return Result::cancelled;
     }
     if (out.result != BandedRender::Result::written)
-        return fail(message, resultOf(out.result), filename, reasonOf(out));
+        return fail(message, resultOf(out.result), filename, BandedRender::describe(out));
     if (out.interrupted)
         fprintf(stderr, "PNG file \"%s\" holds a partial picture: its drawing was interrupted\n",
                 filename);

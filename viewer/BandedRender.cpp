@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,4 +241,40 @@ BandedRender::Outcome BandedRender::render(const Job& job, const char* filename)
     if (out.result != Result::written)
         unlink(temp.c_str());
     return out;
+}
+
+std::string BandedRender::describe(const Outcome& out)
+{
+    auto withError = [](const char* what, const char* error) {
+        return std::string(what) + " (" + error + ")";
+    };
+    switch (out.result) {
+    case Result::written:
+        return "it was written";
+    case Result::cancelled:
+        return "the render was cancelled";
+    case Result::badsize:
+        return "there is no picture, or the size is outside 1 to " + std::to_string(maxside) +
+               " pixels a side";
+    case Result::notempfile:
+        return withError("no file can be created in its folder", strerror(out.error));
+    case Result::nosurface: {
+        char text[80];
+        snprintf(text, sizeof text, "no off-screen surface of %d x %d pixels could be made",
+                 out.surfacewidth, out.surfaceheight);
+        return withError(text, out.sdlerror.c_str());
+    }
+    case Result::nolock:
+        return "the off-screen surface could not be locked";
+    case Result::notopened:
+        return withError("the file could not be opened for writing", strerror(out.error));
+    case Result::outofmemory:
+        return "there was not enough memory for the PNG encoder";
+    case Result::notstored:
+        return withError("the file could not be stored", strerror(out.error));
+    case Result::notrenamed:
+        return withError("the finished file could not take this name", strerror(out.error));
+    default:
+        return "the PNG encoder failed while writing the file";
+    }
 }

@@ -83,6 +83,10 @@ public:
     // complete: after a failure or a cancel an existing file of that name is as it was, and no
     // file is left behind. The file has the permissions of a file created the ordinary way.
     static Outcome render(const Job& job, const char* filename);
+
+    // Why a render failed, in words for a person: "no file can be created in its folder (No
+    // such file or directory)".
+    static std::string describe(const Outcome& out);
 };
 
 #endif
