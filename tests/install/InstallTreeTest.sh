@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and checks that the program, its menu entry, its icon
-# and its manual are there and pass the desktop's and man's own checks.
-# Arguments: the build folder, and a program that prints the render command line's help.
+# and its manual are there and pass the desktop's and man's own checks, and that the installed
+# program renders without a display.
+# Arguments: the build folder, then the render options the icon was drawn with.
 set -uo pipefail
 build=$1
-helper=$2
+shift
+iconoptions=("$@")
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 status=0
@@ -40,6 +42,13 @@ signature=$(od -An -tx1 -N8 "$prefix/$icon" | tr -d ' \n')
 [ "$signature" = 89504e470d0a1a0a ] || fail "the icon is no PNG file ($signature)"
 size=$(od -An -tu1 -j16 -N8 "$prefix/$icon" | tr -s ' ' | sed 's/^ //')
 [ "$size" = "0 0 1 0 0 0 1 0" ] || fail "the icon is not 256 x 256 pixels ($size)"
+# Drawn by the program: the installed one, without a display, draws the same file again.
+if env -u DISPLAY -u SDL_VIDEODRIVER "$prefix/$program" --render "$prefix/again.png" \
+       "${iconoptions[@]}" 2>"$prefix/render.err"; then
+  cmp -s "$prefix/again.png" "$prefix/$icon" || fail "the installed program draws another icon"
+else
+  fail "the installed program cannot render: $(cat "$prefix/render.err")"
+fi
 
 # The manual: man renders it without a warning, with every section, and names every option
 # the command line's help names.
@@ -49,7 +58,7 @@ for section in NAME SYNOPSIS DESCRIPTION "THE DRAWING WINDOW" "THE CONTROL WINDO
                "RENDERING FROM THE COMMAND LINE" "EXIT STATUS"; do
   grep -q "^$section\$" <<<"$page" || fail "the manual has no section $section"
 done
-options=$("$helper" --help | grep -o -- '--[a-z]\+' | sort -u)
+options=$("$prefix/$program" --help | grep -o -- '--[a-z]\+' | sort -u)
 [ -n "$options" ] || fail "the help names no option"
 for option in $options; do
   grep -q -- "$option" <<<"$page" || fail "the manual does not name $option"
