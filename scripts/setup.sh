@@ -5,11 +5,8 @@
 set -euo pipefail
 
 # fluid is never run, but Debian's FLTK CMake package names its binary and fails without it.
-# Used by the tests only, until test.sh names them with its own: ImageMagick reads the banded
-# writer's files as a second decoder; desktop-file-validate and man check the install tree.
-testpackages=(imagemagick desktop-file-utils man-db)
 packages=(build-essential cmake pkg-config libsdl1.2-compat-dev libsdl-gfx1.2-dev libfltk1.3-dev
-          fluid libpng-dev zlib1g-dev "${testpackages[@]}" "$@")
+          fluid libpng-dev zlib1g-dev "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
