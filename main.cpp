@@ -1,6 +1,9 @@
-// The program entry and the loop that serves both windows.
+// The program entry: the command line's own replies and render, or the two windows and the loop
+// that serves them.
 #include "canvas/WorkerPool.h"
+#include "viewer/CommandLine.h"
 #include "viewer/EventHandler.h"
+#include "viewer/RenderCommand.h"
 #include "ui/FractalUi.h"
 
 #include <FL/Fl.H>
@@ -47,6 +50,22 @@ int main(int argc, char** argv)
     // A log or a pipe sees every diagnostic line as soon as it is printed, in order.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     setvbuf(stderr, nullptr, _IONBF, 0);
+
+    CommandLine command = parseCommandLine(argc, argv);
+    switch (command.action) {
+    case CommandLine::Action::window:
+        break;
+    case CommandLine::Action::render:
+        // Off-screen surfaces only: no display is opened, and none is needed. The pictures'
+        // report lines are the windows' business; a render's only output is its file, and its
+        // progress and failure on standard error.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!freopen("/dev/null", "w", stdout))
+            fclose(stdout);
+        return runRender(command.request, stderr);
+    default:
+        return printReply(command, stdout, stderr);
+    }
     Fl::fatal = fatalError;
     XSetIOErrorHandler(displayLost);
 

@@ -106,7 +106,7 @@ void blocksOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene,
     for (int i = 0; i < scene.n; ++i)
         palette[i] = (m.*m.colormaker->make)(i);
     palette[0] = 255;
-    const MandelbrotFrame frame = {s, view.view.x1, view.view.y2, view.xscale, view.yscale,
+    const MandelbrotFrame frame = {s, view.view.x1, view.view.y2, view.xscale, view.yscale, 0, 0,
                                    scene.n, m.maxsquarenorm, palette.data(),
                                    SDL_MapRGBA(s->format, 0, 0, 0, 0), MandelbrotKernel::Automatic,
                                    loop};

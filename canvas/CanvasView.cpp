@@ -3,7 +3,8 @@
 
 CanvasView::CanvasView()
     : flipy(false), flipx(false), xscale(0), yscale(0), keepaspect(false), interrupter(nullptr), probe(nullptr),
-      pool(nullptr), precise(nullptr)
+      pool(nullptr), precise(nullptr),
+      originx(0), originy(0), imagewidth(0), imageheight(0)
 {
     view.x1 = view.y1 = view.x2 = view.y2 = 0;
 }
@@ -26,7 +27,7 @@ void CanvasView::updateScale()
         yscale = 0;
         return;
     }
-    double w = surface->w, h = surface->h;
+    double w = imageWidth(), h = imageHeight();
     if (keepaspect) {
         double W = view.x2 - view.x1, H = view.y2 - view.y1;
         double cx = (view.x1 + view.x2) * 0.5, cy = (view.y1 + view.y2) * 0.5;

@@ -2,6 +2,8 @@
 // keeps deep zooms within the primitives' 16-bit coordinates.
 #include "canvas/Plot.h"
 
+#include "canvas/PartPrimitives.h"
+
 #include <SDL/SDL_gfxPrimitives.h>
 #include <algorithm>
 #include <cmath>
@@ -19,15 +21,22 @@ Point toPixelPoint(const CanvasView& target, double x, double y)
     return p;
 }
 
-// True when the coordinate truncates into the limit; false for NaN and the infinities too.
-bool fits(double v)
+// The largest coordinate along each axis that goes to the drawing unchanged: the primitives'
+// limit, or the far side of an image wider or higher than that, whose parts draw whole-image
+// coordinates themselves.
+struct Limits {
+    double x, y;
+};
+
+// True when the coordinate truncates into the limits; false for NaN and the infinities too.
+bool fits(double v, double limit)
 {
-    return v > -(Plot::limit + 1) && v < Plot::limit + 1;
+    return v > -(Plot::limit + 1) && v < limit + 1;
 }
 
-bool fits(const Point& p)
+bool fits(const Point& p, const Limits& l)
 {
-    return fits(p.x) && fits(p.y);
+    return fits(p.x, l.x) && fits(p.y, l.y);
 }
 
 bool finite(const Point& p)
@@ -35,22 +44,29 @@ bool finite(const Point& p)
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-Sint16 toCoordinate(double v)
+int toCoordinate(double v)
 {
-    return (Sint16)(int)v;
+    return (int)v;
 }
 
-// The rectangle that clipped shapes are cut to, in pixel coordinates. Truncation toward zero
-// takes all of (-1, 0) onto column and row 0, so the rectangle starts one pixel before the
-// surface; it ends one pixel after, where the primitive's own clipping takes over. It never
-// reaches beyond the limit, so its points always convert.
+ImagePart partOf(const CanvasView& target)
+{
+    return {target.surface, target.originx, target.originy, target.imageWidth(),
+            target.imageHeight()};
+}
+
+// The rectangle that clipped shapes are cut to, in the image's pixel coordinates. Truncation
+// toward zero takes all of (-1, 0) onto column and row 0, so the rectangle starts one pixel
+// before the image; it ends one pixel after, where the primitive's own clipping takes over. It
+// never reaches beyond the limits, so its points always convert.
 struct Box {
     double x1, y1, x2, y2;
 };
 
-Box clipBox(const SDL_Surface* s)
+Box clipBox(const CanvasView& target, const Limits& l)
 {
-    Box b = {-1.0, -1.0, std::min((double)s->w, Plot::limit), std::min((double)s->h, Plot::limit)};
+    Box b = {-1.0, -1.0, std::min((double)target.imageWidth(), l.x),
+             std::min((double)target.imageHeight(), l.y)};
     return b;
 }
 
@@ -123,10 +139,26 @@ int clipPolygon(const Point* in, int n, Point* out, bool vertical, double bound,
 }
 }
 
+Plot::Plot(CanvasView& target)
+    : target(target), limitx(std::max(limit, (double)target.imageWidth())),
+      limity(std::max(limit, (double)target.imageHeight())), part(target.isPart())
+{
+}
+
 bool Plot::toPixel(double x, double y, Sint16& px, Sint16& py) const
 {
+    int ix, iy;
+    if (!toImagePixel(x, y, ix, iy))
+        return false;
+    px = (Sint16)ix;
+    py = (Sint16)iy;
+    return true;
+}
+
+bool Plot::toImagePixel(double x, double y, int& px, int& py) const
+{
     Point p = toPixelPoint(target, x, y);
-    if (!fits(p))
+    if (!fits(p, Limits{limitx, limity}))
         return false;
     px = toCoordinate(p.x);
     py = toCoordinate(p.y);
@@ -137,9 +169,37 @@ void Plot::pixel(double x, double y, Uint32 color)
 {
     if (target.probe)
         ++target.probe->calls.pixels;
-    Sint16 px, py;
-    if (toPixel(x, y, px, py))
-        pixelColor(target.surface, px, py, color);
+    int px, py;
+    if (toImagePixel(x, y, px, py))
+        imagePixel(px, py, color);
+}
+
+void Plot::imagePixel(int px, int py, Uint32 color)
+{
+    SDL_Surface* s = target.surface;
+    if (!part) {
+        pixelColor(s, (Sint16)px, (Sint16)py, color);
+        return;
+    }
+    px -= target.originx;
+    py -= target.originy;
+    if (px >= 0 && px < s->w && py >= 0 && py < s->h)
+        pixelColor(s, (Sint16)px, (Sint16)py, color);
+}
+
+void Plot::pixelInBand(Plot* plots, int count, int& part, double x, double y, Uint32 color)
+{
+    PlotProbe* probe = plots[0].target.probe;
+    if (probe)
+        ++probe->calls.pixels;
+    int px, py;
+    if (!plots[0].toImagePixel(x, y, px, py))
+        return;
+    while (part > 0 && px < plots[part].target.originx)
+        --part;
+    while (part + 1 < count && px >= plots[part + 1].target.originx)
+        ++part;
+    plots[part].imagePixel(px, py, color);
 }
 
 namespace {
@@ -158,7 +218,7 @@ void storeOpaque(const CanvasView& target, const double* xs, const double* ys, i
     const int top = s->clip_rect.y, bottom = s->clip_rect.y + s->clip_rect.h - 1;
     for (int k = 0; k < count; ++k) {
         const Point p = toPixelPoint(mapping, xs[k], ys[k]);
-        if (!fits(p))
+        if (!fits(p, Limits{Plot::limit, Plot::limit}))
             continue;
         const int px = toCoordinate(p.x), py = toCoordinate(p.y);
         if (px < left || px > right || py < top || py > bottom)
@@ -193,6 +253,14 @@ void Plot::pixels(const double* xs, const double* ys, int count, Uint32 color)
     if (target.probe)
         target.probe->calls.pixels += count;
     SDL_Surface* s = target.surface;
+    if (part) {
+        // A part of a larger image takes whole-image pixels through its own store.
+        int px, py;
+        for (int k = 0; k < count; ++k)
+            if (toImagePixel(xs[k], ys[k], px, py))
+                imagePixel(px, py, color);
+        return;
+    }
     if ((color & 255) != 255) {
         // A colour that blends: the primitive's own arithmetic.
         Sint16 px, py;
@@ -225,12 +293,31 @@ void Plot::line(double x1, double y1, double x2, double y2, Uint32 color)
         ++target.probe->calls.lines;
     Point a = toPixelPoint(target, x1, y1);
     Point b = toPixelPoint(target, x2, y2);
-    if (!fits(a) || !fits(b)) {
-        if (!finite(a) || !finite(b) || !clipSegment(clipBox(target.surface), a, b))
+    Limits l = {limitx, limity};
+    if (!fits(a, l) || !fits(b, l)) {
+        if (!finite(a) || !finite(b) || !clipSegment(clipBox(target, l), a, b))
             return;
     }
-    lineColor(target.surface, toCoordinate(a.x), toCoordinate(a.y), toCoordinate(b.x),
-        toCoordinate(b.y), color);
+    if (part)
+        PartPrimitives::line(partOf(target), toCoordinate(a.x), toCoordinate(a.y),
+                             toCoordinate(b.x), toCoordinate(b.y), color);
+    else
+        lineColor(target.surface, (Sint16)toCoordinate(a.x), (Sint16)toCoordinate(a.y),
+                  (Sint16)toCoordinate(b.x), (Sint16)toCoordinate(b.y), color);
+}
+
+void Plot::fill(const double* x, const double* y, Uint32 color)
+{
+    int ix[3], iy[3];
+    for (int i = 0; i < 3; ++i) {
+        ix[i] = toCoordinate(x[i]);
+        iy[i] = toCoordinate(y[i]);
+    }
+    if (part)
+        PartPrimitives::trigon(partOf(target), ix[0], iy[0], ix[1], iy[1], ix[2], iy[2], color);
+    else
+        filledTrigonColor(target.surface, (Sint16)ix[0], (Sint16)iy[0], (Sint16)ix[1],
+                          (Sint16)iy[1], (Sint16)ix[2], (Sint16)iy[2], color);
 }
 
 void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double y3, Uint32 color)
@@ -239,17 +326,18 @@ void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double 
         ++target.probe->calls.trigons;
     Point corners[maxcorners] = {
         toPixelPoint(target, x1, y1), toPixelPoint(target, x2, y2), toPixelPoint(target, x3, y3)};
-    if (fits(corners[0]) && fits(corners[1]) && fits(corners[2])) {
-        filledTrigonColor(target.surface, toCoordinate(corners[0].x), toCoordinate(corners[0].y),
-            toCoordinate(corners[1].x), toCoordinate(corners[1].y), toCoordinate(corners[2].x),
-            toCoordinate(corners[2].y), color);
+    Limits l = {limitx, limity};
+    if (fits(corners[0], l) && fits(corners[1], l) && fits(corners[2], l)) {
+        const double x[3] = {corners[0].x, corners[1].x, corners[2].x};
+        const double y[3] = {corners[0].y, corners[1].y, corners[2].y};
+        fill(x, y, color);
         return;
     }
     for (int i = 0; i < 3; ++i)
         if (!finite(corners[i]))
             return;
 
-    Box b = clipBox(target.surface);
+    Box b = clipBox(target, l);
     Point cut[maxcorners];
     int n = clipPolygon(corners, 3, cut, false, b.x1, true);
     n = clipPolygon(cut, n, corners, false, b.x2, false);
@@ -261,10 +349,11 @@ void Plot::trigon(double x1, double y1, double x2, double y2, double x3, double 
         corners[i] = clamp(b, corners[i]);
     }
     // The cut polygon is convex, so a fan from its first corner covers it.
-    for (int i = 1; i + 1 < n; ++i)
-        filledTrigonColor(target.surface, toCoordinate(corners[0].x), toCoordinate(corners[0].y),
-            toCoordinate(corners[i].x), toCoordinate(corners[i].y), toCoordinate(corners[i + 1].x),
-            toCoordinate(corners[i + 1].y), color);
+    for (int i = 1; i + 1 < n; ++i) {
+        const double x[3] = {corners[0].x, corners[i].x, corners[i + 1].x};
+        const double y[3] = {corners[0].y, corners[i].y, corners[i + 1].y};
+        fill(x, y, color);
+    }
 }
 
 bool Plot::outsideAround(double x, double y, double halfwidth, double halfheight) const
@@ -284,6 +373,16 @@ bool Plot::outside(double xa, double ya, double xb, double yb) const
         return false;
     // The mapping is monotonic, so every point of the box maps between the mapped corners;
     // truncation toward zero still puts values in (-1, 0) on column or row 0.
-    return std::max(a.x, b.x) <= -1.0 || std::min(a.x, b.x) >= target.surface->w
-        || std::max(a.y, b.y) <= -1.0 || std::min(a.y, b.y) >= target.surface->h;
+    if (std::max(a.x, b.x) <= -1.0 || std::min(a.x, b.x) >= target.imageWidth()
+        || std::max(a.y, b.y) <= -1.0 || std::min(a.y, b.y) >= target.imageHeight())
+        return true;
+    if (!part)
+        return false;
+    // What the box holds can reach the image but perhaps not this part. A line cut to the
+    // image may end a pixel off its true course (the primitive's float slopes), hence the
+    // margin of two pixels about the part.
+    const double margin = 2.0;
+    const double left = target.originx, top = target.originy;
+    return std::max(a.x, b.x) <= left - margin || std::min(a.x, b.x) >= left + target.surface->w + margin
+        || std::max(a.y, b.y) <= top - margin || std::min(a.y, b.y) >= top + target.surface->h + margin;
 }

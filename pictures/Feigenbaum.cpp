@@ -52,23 +52,37 @@ void Feigenbaum::draw(CanvasView& view)
     WorkerPool callingthread(1);
     WorkerPool& pool = view.pool ? *view.pool : callingthread;
     Plot plot(view);
+    const int w = view.imageWidth();
     double x1 = view.view.x1, x2 = view.view.x2;
-    double step = (x2 - x1) / s->w;  // plane units per column
+    double step = (x2 - x1) / w;  // plane units per column
+    // A part of a larger image takes the same running sum from the image's left edge and runs
+    // the orbits only of the passes that fall on its columns, with a column to spare on either
+    // side for the truncation.
+    const bool part = view.isPart();
+    const double left = view.originx - 2.0, right = view.originx + s->w + 1.0;
     std::vector<double> rs, vs;
     double column[plotted];
     // The running sum may fall short of x2 by a rounding and take one column more than the
-    // surface has. In a deep zoom the step can vanish against r, so r would never reach x2:
+    // image has. In a deep zoom the step can vanish against r, so r would never reach x2:
     // passes beyond that one extra are never needed and are not made.
     long passes = 0;
     double r = x1;
-    while (r < x2 && passes <= s->w) {
+    while (r < x2 && passes <= w) {
         rs.clear();
-        for (; r < x2 && passes <= s->w && rs.size() < size_t(chunkcolumns); r += step, ++passes)
+        for (; r < x2 && passes <= w && rs.size() < size_t(chunkcolumns); r += step, ++passes) {
+            if (part) {
+                double at = (r - x1) * view.xscale;
+                if (!(at > left && at < right))
+                    continue;
+            }
             rs.push_back(r);
+        }
         // The orbits on the pool, which touch nothing but their own values; the plotting on
         // this thread, in the order of the passes.
         vs.resize(rs.size() * plotted);
         const int count = int(rs.size());
+        if (count == 0)
+            continue;
         pool.run(
             (count - 1) / taskcolumns + 1,
             [&](int t) {

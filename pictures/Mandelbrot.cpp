@@ -103,9 +103,9 @@ void Mandelbrot::draw(CanvasView& view)
     }
 
     // An orbit that comes back never escapes: its count is the limit, found sooner.
-    const MandelbrotFrame frame = {s, view.view.x1, view.view.y2, view.xscale, view.yscale, n,
-                                   maxsquarenorm, palette, clear, path,
-                                   MandelbrotKernel::Loop::CycleStop};
+    const MandelbrotFrame frame = {s, view.view.x1, view.view.y2, view.xscale, view.yscale,
+                                   view.originx, view.originy, n, maxsquarenorm, palette, clear,
+                                   path, MandelbrotKernel::Loop::CycleStop};
     // The pool calls it on this thread only, where the interrupter may be asked.
     const std::function<bool()> poll = [&view] { return view.stopRequested(); };
     if (view.pool) {

@@ -130,7 +130,7 @@ void drawTile(const Job& job, int t)
 
     double cy[MandelbrotBlocks::maxbandrows];
     for (int r = 0; r < a.rows; ++r)
-        cy[r] = f.y2 - (a.y0 + r) / f.yscale;
+        cy[r] = f.y2 - (f.originy + a.y0 + r) / f.yscale;
     // The mapped values, column after column; the columns outside the clip are not computed.
     Uint32 values[MandelbrotBlocks::blockwidth * MandelbrotBlocks::maxbandrows];
     int counts[MandelbrotKernel::maxgroup];
@@ -140,7 +140,7 @@ void drawTile(const Job& job, int t)
     const int lastdrawn = a.y0 + a.lastrow > 32767 ? 32767 - a.y0 : a.lastrow;
     Uint32 lastpacked = f.palette[0], value = job.firstmapped;
     for (int c = a.first; c <= a.last; ++c) {
-        const double cx = (a.x0 + c) / f.xscale + f.x1;
+        const double cx = (f.originx + a.x0 + c) / f.xscale + f.x1;
         Uint32* column = values + c * a.rows;
         for (int g = a.firstrow; g <= lastdrawn; g += MandelbrotKernel::maxgroup) {
             if (job.pool.stopping())

@@ -14,8 +14,11 @@ class WorkerPool;
 // What a drawing reads, once, at its start.
 struct MandelbrotFrame {
     SDL_Surface* surface;   // any depth; its clip rectangle bounds the stores and the clear
-    double x1, y2;          // pixel (x, y) stands for x / xscale + x1, y2 - y / yscale
+    double x1, y2;          // image pixel (x, y) stands for x / xscale + x1, y2 - y / yscale
     double xscale, yscale;  // pixels per plane unit
+    // The image's column and row of the surface's top left pixel, when the surface holds a
+    // part of a larger image: surface pixel (x, y) is image pixel (originx + x, originy + y).
+    int originx, originy;
     int n;                  // the iteration limit, and the palette's length
     double maxsquarenorm;
     const Uint32* palette;  // max(n, 1) entries of 0xRRGGBBAA; a count of n or more takes entry 0

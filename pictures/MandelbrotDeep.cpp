@@ -54,7 +54,7 @@ void Mandelbrot::drawDeep(CanvasView& view, const Uint32* palette)
     const int steprows = (int)std::min(std::max(fit, (long)group), 8L * group);
     std::vector<double> dcy(h > 0 ? h : 0);
     for (int y = 0; y < h; ++y)
-        dcy[y] = precise.deltaY(y);
+        dcy[y] = precise.deltaY(view.originy + y);
 
     WorkerPool alone(1);
     WorkerPool& pool = view.pool ? *view.pool : alone;
@@ -65,7 +65,7 @@ void Mandelbrot::drawDeep(CanvasView& view, const Uint32* palette)
         Uint32 value = SDL_MapRGBA(format, 0, 0, 0, 255);
         const int end = std::min(w, (block + 1) * blockcolumns);
         for (int x = block * blockcolumns; x < end; ++x) {
-            const double dcx = precise.deltaX(x);
+            const double dcx = precise.deltaX(view.originx + x);
             for (int y = 0; y < h; y += steprows) {
                 const int m = std::min(h - y, steprows);
                 PerturbationKernel::columnCounts(orbit, dcx, dcy.data() + y, m, counts);

@@ -5,6 +5,7 @@
 #include "canvas/Plot.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 // Opaque packed colour (0xRRGGBBAA) of the points of pass i; it changes every colorpasses
@@ -36,11 +37,22 @@ void Mira::resetParameters()
 
 void Mira::draw(CanvasView& view)
 {
-    view.startDrawing();
-    SDL_Surface* s = view.surface;
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+    drawParts(&view, 1);
+}
 
-    Plot plot(view);
+void Mira::drawParts(CanvasView* parts, int count)
+{
+    CanvasView& view = parts[0];
+    view.startDrawing();
+    std::vector<Plot> plots;
+    plots.reserve(count);
+    for (int k = 0; k < count; ++k) {
+        SDL_Surface* s = parts[k].surface;
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+        plots.emplace_back(parts[k]);
+    }
+
+    int part = 0;
     double xs[colorpasses], ys[colorpasses];
     State state = start();
     for (int i = 0; i < iterations;) {
@@ -59,7 +71,14 @@ void Mira::draw(CanvasView& view)
             }
             step(state);
         }
-        plot.pixels(xs, ys, plotted, color);
+        if (count == 1) {
+            plots[0].pixels(xs, ys, plotted, color);
+        } else {
+            for (int k = 0; k < plotted; ++k)
+                Plot::pixelInBand(plots.data(), count, part, xs[k], ys[k], color);
+        }
     }
-    printf("a = %.4f; b = %.5f\n", a, b);
+    // Once for an image drawn in bands: after its last one.
+    if (view.originy + view.surface->h >= view.imageHeight())
+        printf("a = %.4f; b = %.5f\n", a, b);
 }

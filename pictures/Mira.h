@@ -26,6 +26,8 @@ public:
     void resetParameters() override;
     // Checks for interruption before every colorpasses passes.
     void draw(CanvasView& view) override;
+    // One orbit for all the parts: the points are sequential, so each is computed once.
+    void drawParts(CanvasView* parts, int count) override;
 
     // The state of pass 0.
     State start() const { return {0.0, -20.1, mapF(a, 0.0)}; }

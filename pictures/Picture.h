@@ -26,6 +26,11 @@ public:
     // Clears the whole surface, then draws; never locks, unlocks or flips. The long drawings
     // ask the target's interrupter between pieces of work and stop when it says so.
     virtual void draw(CanvasView& view) = 0;
+    // Draws into the parts of one band of a larger image (count views over the same rows, side
+    // by side from left to right) what draw() puts into each. A picture whose work does not
+    // split by region does it once for all of them. When the interrupter stops a part, the
+    // parts after it are only cleared.
+    virtual void drawParts(CanvasView* parts, int count);
 };
 
 #endif

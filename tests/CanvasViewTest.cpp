@@ -115,6 +115,37 @@ TEST(CanvasFit, SurfaceWithoutPixelsKeepsTheView)
     EXPECT_EQ(none.xscale, 0);
 }
 
+// A surface that holds one part of a larger image is fitted and scaled as the whole image:
+// 1000 x 250 pixels, of which the part is a 40 x 30 piece anywhere in it.
+TEST(CanvasFit, PartIsFittedAsTheWholeImage)
+{
+    SDL_Surface* part = makeSurface(40, 30, 32);
+    ASSERT_NE(part, nullptr);
+    const int origins[][2] = {{0, 0}, {960, 220}, {517, 3}};
+    for (const auto& o : origins) {
+        SCOPED_TRACE(o[0]);
+        CanvasView v;
+        v.surface = part;
+        v.originx = o[0];
+        v.originy = o[1];
+        v.imagewidth = 1000;
+        v.imageheight = 250;
+        v.keepaspect = true;
+        v.setView(0, 0, 2, 2);
+        expectView(v, -3, 0, 5, 2);
+        EXPECT_EQ(v.xscale, 125);
+        EXPECT_EQ(v.yscale, 125);
+        EXPECT_EQ(v.imageWidth(), 1000);
+        EXPECT_TRUE(v.isPart());
+    }
+    CanvasView whole;
+    whole.surface = part;
+    EXPECT_EQ(whole.imageWidth(), 40);
+    EXPECT_EQ(whole.imageHeight(), 30);
+    EXPECT_FALSE(whole.isPart());
+    SDL_FreeSurface(part);
+}
+
 class CanvasZoom : public ::testing::Test {
 protected:
     // The drawings themselves, the canvas's first one included, are not under test here.

@@ -187,7 +187,7 @@ TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
         {ui.hfractalinput, -1000, 22, 0, FL_WHEN_RELEASE, 10},
         {ui.pythagorasinput, -1000, 22, 0, FL_WHEN_RELEASE, 10},
         {ui.sierpinskiinput, -1000, 14, 0, FL_WHEN_RELEASE, 5},
-        {ui.widthinput, 256, 16383, 32, FL_WHEN_RELEASE, 800},
+        {ui.widthinput, 256, 65535, 32, FL_WHEN_RELEASE, 800},
     };
     for (const Input& i : inputs) {
         SCOPED_TRACE(i.input->label());
@@ -427,8 +427,9 @@ TEST_F(FractalUiTest, WidthStaysExportable)
         const char* typed;
         double shown;
     };
-    const Case cases[] = {{"1000", 1000}, {"100", 256}, {"-3", 256}, {"20000", 16383},
-                          {"99999999999", 16383}, {"16383", 16383}};
+    const Case cases[] = {{"1000", 1000},   {"100", 256},           {"-3", 256},
+                          {"20000", 20000}, {"70000", 65535},       {"99999999999", 65535},
+                          {"65535", 65535}};
     for (const Case& c : cases) {
         type(ui.widthinput, c.typed);
         EXPECT_EQ(ui.widthinput->value(), c.shown) << c.typed;

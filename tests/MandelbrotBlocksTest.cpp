@@ -47,7 +47,7 @@ Uint32 clearColor(SDL_Surface* s) { return SDL_MapRGBA(s->format, 0, 0, 0, 0); }
 MandelbrotFrame frameOf(const CanvasView& v, int n, double maxsquarenorm, const Uint32* palette,
                         MandelbrotKernel::Path path, MandelbrotKernel::Loop loop)
 {
-    return MandelbrotFrame{v.surface, v.view.x1, v.view.y2, v.xscale, v.yscale, n,
+    return MandelbrotFrame{v.surface, v.view.x1, v.view.y2, v.xscale, v.yscale, 0, 0, n,
                            maxsquarenorm, palette, clearColor(v.surface), path, loop};
 }
 

@@ -218,6 +218,43 @@ TEST_P(DrawingContract, QueuedKeyPress)
     SDL_FreeSurface(full);
 }
 
+// Drawn band by band into the parts of an image, every picture puts into each part the pixels
+// of its drawing of the whole image, however its shapes cross the parts' edges: in the default
+// view and in zooms where segments and triangles reach far beyond the image and are cut.
+TEST_P(DrawingContract, PartsOfAnImageGetTheWholeDrawing)
+{
+    struct Zoom {
+        const char* picture;
+        ViewRect view;
+    };
+    const Zoom zooms[] = {
+        {"mandelbrot", {-0.75, 0.05, -0.74, 0.06}},
+        {"feigenbaum", {3.5, 0.3, 3.6, 0.9}},
+        {"mira", {-10, -30, 10, -10}},
+        {"hfractal", {0.7069, -0.0001, 0.7073, 0.0003}},
+        {"pythagorastree", {-0.01, 2.99, 0.01, 3.01}},
+        {"sierpinski", {-0.25, -0.01, -0.24, 0.0}},
+    };
+    std::vector<ViewRect> views = {picture->defaultView()};
+    for (const Zoom& z : zooms)
+        if (strcmp(z.picture, GetParam().name) == 0)
+            views.push_back(z.view);
+    const std::vector<int> columns = {0, 97, 98, 250, 400}, rows = {0, 61, 62, 170, 300};
+    const int perband = (int)columns.size() - 1;
+    SDL_Surface* whole = makeSurface(400, 300, 32);
+    for (const ViewRect& v : views) {
+        SCOPED_TRACE(testing::Message() << "view " << v.x1 << "," << v.y1 << " " << v.x2 << "," << v.y2);
+        TestView t(whole, v.x1, v.y1, v.x2, v.y2);
+        picture->draw(t.view);
+        EXPECT_GT(litPixels(whole), 0);
+        PartedView parted(t.view, columns, rows, 32);
+        for (size_t band = 0; band + 1 < rows.size(); ++band)
+            picture->drawParts(&parted.parts[band * perband], perband);
+        EXPECT_EQ(parted.differingRows(whole), 0);
+    }
+    SDL_FreeSurface(whole);
+}
+
 // The pictures drawn to an order: below zero there is nothing to draw but the clear, and no
 // check of the queue.
 TEST(OrderedPictures, OrderBelowZeroOnlyClears)

@@ -458,5 +458,72 @@ TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
     testprobe.culling = true;
 }
 
+// Drawn part by part, the shapes of the cases above (near, far and cut ones, a few that do not
+// map) leave every part with the pixels the whole surface gets; and a box that reaches the
+// surface but not a part is skipped for that part only.
+TEST_P(PlotTest, PartsGetTheWholeSurfacesPixels)
+{
+    struct Shape {
+        int corners;  // 1 a pixel, 2 a segment, 3 a triangle
+        Pt a, b = {0, 0}, c = {0, 0};
+    };
+    const Shape shapes[] = {
+        {1, {3.9, 2.2}},
+        {1, {99.5, 79.99}},
+        {1, {-0.5, 40.0}},
+        {1, {nan, 3.0}},
+        {2, {10.5, 20.5}, {90.2, 70.9}},
+        {2, {-500.0, 40.0}, {16000.0, 70.0}},
+        {2, {50.0, -16383.0}, {-20.0, 16383.9}},
+        {2, {-1e6, 40.5}, {1e6, 40.5}},
+        {2, {50.5, -1e7}, {50.5, 1e7}},
+        {2, {-3e6, 1e6 + 30.0}, {3e6, -1e6 + 30.0}},
+        {2, {40.0 - 1e5, -3e5}, {40.0 + 1e5, 3e5}},
+        {2, {30.2, 20.7}, {1e8, 3e7}},
+        {2, {-2e4, 79.9}, {2e4, 0.1}},
+        {2, {-inf, 3.0}, {20.0, 3.0}},
+        {3, {-300.0, -200.0}, {500.0, 40.0}, {20.0, 16000.0}},
+        {3, {-1e6, 10.0}, {1e6, 30.0}, {50.0, 1e6}},
+        {3, {12.5, 3.1}, {97.0, 41.7}, {30.3, 77.7}},
+        {3, {nan, 0.0}, {50.0, 50.0}, {0.0, 50.0}},
+    };
+    const Uint32 colors[] = {red, 0x00FF0080u, 0x3070F0FFu};
+    CanvasView whole = pixelView(s);
+    SDL_FillRect(s, NULL, clearOf(s));
+    PartedView parted(whole, {0, 1, 33, 34, 99, W}, {0, 40, 41, 79, H}, GetParam());
+    for (CanvasView& part : parted.parts)
+        SDL_FillRect(part.surface, NULL, clearOf(part.surface));
+    int k = 0;
+    for (const Shape& g : shapes) {
+        Uint32 color = colors[k++ % 3];
+        auto draw = [&](CanvasView& target) {
+            Plot plot(target);
+            if (g.corners == 1)
+                plot.pixel(g.a.x, -g.a.y, color);
+            else if (g.corners == 2)
+                plot.line(g.a.x, -g.a.y, g.b.x, -g.b.y, color);
+            else
+                plot.trigon(g.a.x, -g.a.y, g.b.x, -g.b.y, g.c.x, -g.c.y, color);
+        };
+        draw(whole);
+        for (CanvasView& part : parted.parts)
+            draw(part);
+        EXPECT_EQ(parted.differingRows(s), 0) << "after the shape from " << g.a.x << "," << g.a.y;
+    }
+    EXPECT_GT(litPixels(s), 1000);
+
+    // Column 33 is a part of its own in rows 0 to 39; the box over columns 40 to 50 reaches the
+    // image, and the parts two or more pixels away skip it.
+    CanvasView& narrow = parted.parts[2];
+    ASSERT_EQ(narrow.originx, 33);
+    ASSERT_EQ(narrow.surface->w, 1);
+    EXPECT_FALSE(Plot(whole).outside(40, -10, 50, -20));
+    EXPECT_TRUE(Plot(narrow).outside(40, -10, 50, -20));
+    EXPECT_TRUE(Plot(narrow).outside(36, -10, 50, -20));
+    EXPECT_FALSE(Plot(narrow).outside(35.5, -10, 50, -20));
+    EXPECT_TRUE(Plot(narrow).outside(10, -42.5, 50, -60));
+    EXPECT_FALSE(Plot(parted.parts[3]).outside(40, -10, 50, -20));
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, PlotTest, ::testing::Values(24, 32));
 }

@@ -257,8 +257,8 @@ TEST(PngExportRender, ShowsTheZoomedRegion)
     SDL_FreeSurface(s);
 }
 
-// Sides outside 1 to 16383 pixels cannot be made (16-bit pitch, 16-bit coordinates): refused
-// with a message before any surface exists, nothing written, the model untouched.
+// Sides outside 1 to 65535 pixels cannot be written: refused with a message before any surface
+// exists, nothing written, the model untouched.
 TEST(PngExportRender, RefusesSizesItCannotMake)
 {
     struct Case {
@@ -269,8 +269,8 @@ TEST(PngExportRender, RefusesSizesItCannotMake)
         {"zero", 0, 800, 600},
         {"negative", -5, 800, 600},
         {"below one pixel", 0.5, 800, 600},
-        {"too wide", 16384, 800, 600},
-        {"too high on a tall window", 8192, 100, 200},  // 16384 rows
+        {"too wide", 65536, 800, 600},
+        {"too high on a tall window", 32768, 100, 200},  // 65536 rows
         {"far beyond an int", 1e300, 800, 600},
         {"not a number", NAN, 800, 600},
     };
@@ -286,7 +286,7 @@ TEST(PngExportRender, RefusesSizesItCannotMake)
         EXPECT_EQ(c.render(k.width, path, &message), PngExport::Result::badsize);
         const Captured& out = c.out;
         EXPECT_TRUE(has(out.err, "Couldn't save PNG file \"" + path + "\": ")) << out.err;
-        EXPECT_TRUE(has(out.err, "(1 to 16383 pixels a side)")) << out.err;
+        EXPECT_TRUE(has(out.err, "(1 to 65535 pixels a side)")) << out.err;
         EXPECT_EQ(out.err, message + "\n");
         EXPECT_FALSE(has(out.err, "Got SDL software surface")) << out.err;
         EXPECT_TRUE(folder.entries().empty());
@@ -590,7 +590,14 @@ struct Person {
         return replace;
     }
     static void alert(const char* message) { alerts.push_back(message); }
+    // The progress shown to them, and whether they cancel once it shows.
+    static std::vector<double> shares;
+    static int progressended;
+    static bool cancel;
 };
+std::vector<double> Person::shares;
+int Person::progressended;
+bool Person::cancel;
 std::string Person::filename;
 int Person::chooserruns;
 int Person::replaceasked;
@@ -601,6 +608,9 @@ struct PersonDialogs : ExportDialogs {
     bool chooseFile(std::string& name) override { return Person::choose(name); }
     bool confirmReplace(const char* name) override { return Person::confirm(name); }
     void alert(const char* message) override { Person::alert(message); }
+    void showProgress(double done) override { Person::shares.push_back(done); }
+    bool cancelRequested() override { return Person::cancel && !Person::shares.empty(); }
+    void endProgress() override { ++Person::progressended; }
 };
 
 FractalUi* drawingui = 0;
@@ -628,6 +638,9 @@ protected:
         Person::chooserruns = Person::replaceasked = 0;
         Person::replace = false;
         Person::alerts.clear();
+        Person::shares.clear();
+        Person::progressended = 0;
+        Person::cancel = false;
     }
     void TearDown() override
     {
@@ -731,9 +744,59 @@ TEST_F(PngExportSave, AsksBeforeReplacingAnExistingFile)
     EXPECT_TRUE(Png(Person::filename).ok);
 }
 
+// A quick export shows no progress; one that takes longer than half a second shows it up to the
+// end and then takes it away.
+TEST_F(PngExportSave, LongExportsShowTheirProgress)
+{
+    Person::filename = folder.file("quick.png");
+    ui->widthinput->value(256);
+    save();
+    EXPECT_TRUE(Person::shares.empty());
+    EXPECT_EQ(Person::progressended, 0);
+    EXPECT_TRUE(Png(Person::filename).ok);
+
+    // Mira goes over its whole orbit for each of the two bands of 1600 x 1200 pixels: half a
+    // second or more for each.
+    capture([&] { ui->canvas.setPicture(ui->canvas.mira); });
+    ui->canvas.mira.iterations = 25000000;
+    Person::filename = folder.file("slow.png");
+    ui->widthinput->value(1600);
+    Captured out = save();
+    ASSERT_FALSE(Person::shares.empty());
+    EXPECT_EQ(Person::shares.back(), 1.0);
+    for (size_t i = 1; i < Person::shares.size(); ++i)
+        EXPECT_LE(Person::shares[i - 1], Person::shares[i]);
+    EXPECT_EQ(Person::progressended, 1);
+    EXPECT_TRUE(Person::alerts.empty());
+    EXPECT_TRUE(Png(Person::filename).ok);
+    EXPECT_TRUE(ui->controlwindow->active());
+}
+
+// Cancelled while its progress shows, an export writes nothing and keeps the file it was to
+// replace; nobody is alerted of what they asked for.
+TEST_F(PngExportSave, CancelledExportKeepsTheOldFile)
+{
+    std::string path = folder.file("kept.png");
+    writeText(path, "an older picture");
+    Person::filename = path;
+    Person::replace = true;
+    Person::cancel = true;
+    capture([&] { ui->canvas.setPicture(ui->canvas.mira); });
+    ui->canvas.mira.iterations = 2000000000;  // a minute or more, unless cancelled
+    Captured out = save();
+    EXPECT_EQ(Person::shares.size(), 1u);
+    EXPECT_EQ(Person::progressended, 1);
+    EXPECT_TRUE(has(out.err, "PNG file \"" + path + "\" not saved: the export was cancelled\n"))
+        << out.err;
+    EXPECT_TRUE(Person::alerts.empty());
+    EXPECT_EQ(contents(path), "an older picture");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
+    EXPECT_TRUE(ui->controlwindow->active());
+}
+
 TEST_F(PngExportSave, RefusedSizeIsAlertedBeforeTheChooser)
 {
-    const double widths[] = {0, -5, 16384};
+    const double widths[] = {0, -5, 65536};
     for (double width : widths) {
         SCOPED_TRACE(width);
         Person::alerts.clear();
@@ -741,7 +804,7 @@ TEST_F(PngExportSave, RefusedSizeIsAlertedBeforeTheChooser)
         Captured out = save();
         EXPECT_EQ(Person::chooserruns, 0);
         ASSERT_EQ(Person::alerts.size(), 1u);
-        EXPECT_TRUE(has(Person::alerts[0], "(1 to 16383 pixels a side)")) << Person::alerts[0];
+        EXPECT_TRUE(has(Person::alerts[0], "(1 to 65535 pixels a side)")) << Person::alerts[0];
         EXPECT_EQ(out.err, Person::alerts[0] + "\n");
         EXPECT_TRUE(ui->controlwindow->active());
     }
@@ -760,8 +823,8 @@ TEST_F(PngExportSave, FailedWriteIsAlerted)
     EXPECT_TRUE(folder.entries().empty());
 }
 
-// Memory for the largest export is denied: the surface cannot be made, the old file stays,
-// the temporary goes, and the control window comes back.
+// Memory for a band of the widest export's parts is denied: its surface cannot be made, the old
+// file stays, the temporary goes, and the control window comes back.
 TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -776,20 +839,20 @@ TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)
     writeText(path, "an older picture");
     Person::filename = path;
     Person::replace = true;
-    ui->widthinput->value(16383);  // 16383 x 12287 x 4 bytes: 805 MB
+    ui->widthinput->value(16383);  // bands of 16383 x 1024 x 4 bytes: 67 MB
 
     rlimit old;
     ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
     rlimit tight = old;
-    tight.rlim_cur = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (256L << 20);
+    tight.rlim_cur = (rlim_t)pages * sysconf(_SC_PAGESIZE) + (32L << 20);
     ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
     Captured out = save();
     setrlimit(RLIMIT_AS, &old);
 
-    EXPECT_TRUE(has(out.err, "Couldn't set 16383x12287x24 video mode: ")) << out.err;
+    EXPECT_TRUE(has(out.err, "Couldn't set 16383x1024x24 video mode: ")) << out.err;
     ASSERT_EQ(Person::alerts.size(), 1u);
     EXPECT_TRUE(has(Person::alerts[0], "Couldn't save PNG file \"" + path +
-                                            "\": no off-screen surface of 16383 x 12287 pixels"))
+                                            "\": no off-screen surface of 16383 x 1024 pixels"))
         << Person::alerts[0];
     EXPECT_TRUE(has(out.err, Person::alerts[0] + "\n"));
     EXPECT_EQ(contents(path), "an older picture");

@@ -128,6 +128,41 @@ TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
     view.setView(x1, y1, x2, y2);
 }
 
+PartedView::PartedView(const CanvasView& whole, const std::vector<int>& columns,
+                       const std::vector<int>& rows, int bits)
+    : w(columns.back()), h(rows.back())
+{
+    for (size_t r = 0; r + 1 < rows.size(); ++r)
+        for (size_t c = 0; c + 1 < columns.size(); ++c) {
+            CanvasView part = whole;
+            part.surface = makeSurface(columns[c + 1] - columns[c], rows[r + 1] - rows[r], bits);
+            part.originx = columns[c];
+            part.originy = rows[r];
+            part.imagewidth = w;
+            part.imageheight = h;
+            parts.push_back(part);
+        }
+}
+
+PartedView::~PartedView()
+{
+    for (CanvasView& p : parts)
+        SDL_FreeSurface(p.surface);
+}
+
+int PartedView::differingRows(SDL_Surface* whole) const
+{
+    const int bytes = whole->format->BytesPerPixel;
+    int differing = 0;
+    for (const CanvasView& p : parts)
+        for (int y = 0; y < p.surface->h; ++y)
+            differing += memcmp((Uint8*)p.surface->pixels + y * p.surface->pitch,
+                                (Uint8*)whole->pixels + (p.originy + y) * whole->pitch +
+                                    p.originx * bytes,
+                                (size_t)p.surface->w * bytes) != 0;
+    return differing;
+}
+
 namespace {
 long primitiveCalls()
 {

@@ -82,6 +82,22 @@ struct TestView {
     TestView(SDL_Surface* s, double x1, double y1, double x2, double y2);
 };
 
+// The image of a view cut into parts at the given columns and rows (each list runs from 0 to the
+// image's side): each part a surface of the given depth with a view that holds it as a part of
+// the image, with the whole view's rectangle, scales, interrupter and probe.
+struct PartedView {
+    int w, h;
+    std::vector<CanvasView> parts;
+
+    PartedView(const CanvasView& whole, const std::vector<int>& columns,
+               const std::vector<int>& rows, int bits);
+    ~PartedView();
+    PartedView(const PartedView&) = delete;
+    PartedView& operator=(const PartedView&) = delete;
+    // The parts' rows that differ from the whole surface's pixels at their place.
+    int differingRows(SDL_Surface* whole) const;
+};
+
 // Draws the picture over each view (on surfaces of the given depth, 400 x 300) once skipping
 // the work that lies off the surface and once not. Expects the same pixels and fewer primitive
 // calls when skipping; `before` runs before each skipping drawing, `after` after it with the

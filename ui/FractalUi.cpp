@@ -2,6 +2,7 @@
 #include "ui/FractalUi.h"
 
 #include "ui/PngExport.h"
+#include "pictures/ParameterRanges.h"
 
 #include <FL/Fl_Input_.H>
 #include <cmath>
@@ -9,19 +10,17 @@
 #include <cstdlib>
 
 namespace {
-// Highest orders whose drawing of the default view at 1600 x 1200 stays under about two
-// seconds (measured: 1.0 s, 1.7 s and 0.9 s); the work doubles, for the triangle triples, with
-// every further step. Orders below 0 draw nothing; the lower bound only keeps them in an int.
-const int lowestorder = -1000;
-const int highesthfractalorder = 22;
-const int highestpythagorasorder = 22;
-const int highestsierpinskiorder = 14;
+// The inputs take what the command line takes.
+const int lowestorder = ParameterRanges::lowestorder;
+const int highesthfractalorder = ParameterRanges::highesthfractalorder;
+const int highestpythagorasorder = ParameterRanges::highestpythagorasorder;
+const int highestsierpinskiorder = ParameterRanges::highestsierpinskiorder;
 
-// Surfaces are at most 16383 pixels wide (16-bit pitch, 16-bit drawing coordinates).
+// Exports are drawn and written in bands, up to the largest side the PNG writer makes.
 const int narrowestexport = 256;
-const int widestexport = 16383;
+const int widestexport = PngExport::maxside;
 
-const double largestint = 2147483647.0;
+const double largestint = ParameterRanges::largestcount;
 
 // The FractalUi whose control window this is; null for any other window.
 FractalUi* controlOf(Fl_Window* window)
@@ -104,7 +103,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs, WorkerPoo
     schemechoice->down_box(FL_BORDER_BOX);
     gradientinput = new Fl_Value_Input(175, 85, 190, 25, "Color Gradient Length");
     gradientinput->callback((Fl_Callback*)cb_gradientinput, this);
-    gradientinput->range(16, Mandelbrot::maxgradientlength);
+    gradientinput->range(ParameterRanges::shortestgradient, ParameterRanges::longestgradient);
     gradientinput->step(8);
     gradientinput->when(FL_WHEN_RELEASE);
     norminput = new Fl_Value_Input(175, 120, 190, 25, "Max Square Norm");

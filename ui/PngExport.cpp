@@ -1,8 +1,9 @@
-// The export behind "Save PNG": size checks, the file chooser, the off-screen drawing, and a
-// temporary file that takes the chosen name only once it is complete.
+// The export behind "Save PNG": size checks, the file chooser, and the banded render with its
+// report lines and its progress.
 #include "ui/PngExport.h"
 
 #include "ui/FractalUi.h"
+#include "viewer/BandedRender.h"
 #include "viewer/EventPump.h"
 
 #include "canvas/PreciseView.h"
@@ -12,12 +13,11 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/filename.H>
 #include <FL/fl_ask.H>
-#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,93 +50,67 @@ std::string sizeReason(double width, double height)
     return text;
 }
 
-std::string withError(const char* what, const char* error)
-{
-    return std::string(what) + " (" + error + ")";
-}
-
-// Draws the canvas's picture into a new w x h RGBA surface and writes it to path.
-PngExport::Result drawAndWrite(FractalCanvas& canvas, int w, int h, const char* path, bool& interrupted,
-                 std::string& reason)
-{
-    SDL_Surface* s =
-        SDL_CreateRGBSurface(0, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
-    if (!s) {
-        fprintf(stderr, "Couldn't set %dx%dx24 video mode: %s\n", w, h, SDL_GetError());
-        char text[80];
-        snprintf(text, sizeof text, "no off-screen surface of %d x %d pixels could be made", w, h);
-        reason = withError(text, SDL_GetError());
-        return PngExport::Result::nosurface;
+// The export's side of a render: the report line of each part's surface, and the progress
+// shown through the dialogs once the export has taken progressdelay.
+class ExportWatcher : public BandedRender::Watcher {
+public:
+    explicit ExportWatcher(ExportDialogs* dialogs)
+        : dialogs(dialogs), start(std::chrono::steady_clock::now())
+    {
     }
-    fprintf(stderr, "Got SDL software surface: %dx%dx%d - %d\n", s->w, s->h,
-            s->format->BitsPerPixel, s->format->BytesPerPixel);
-
-    CanvasView view;
-    view.surface = s;
-    view.keepaspect = canvas.picture->keepsAspect();
-    view.pool = canvas.pool;
-    // A deep view is refitted at its own precision, so that the file holds what a window of
-    // this size would show.
-    PreciseView deep;
-    if (canvas.precise) {
-        deep = canvas.deepViewAt(w, h, view.keepaspect);
-        view.precise = &deep;
-        view.view = deep.rounded();
-        view.xscale = deep.xscale();
-        view.yscale = deep.yscale();
-    } else {
-        ViewRect v = canvas.view;
-        view.setView(v.x1, v.y1, v.x2, v.y2);
+    ~ExportWatcher()
+    {
+        if (shown)
+            dialogs->endProgress();
+    }
+    void surfaceMade(const SDL_Surface* s, int w, int h) override
+    {
+        if (s)
+            fprintf(stderr, "Got SDL software surface: %dx%dx%d - %d\n", s->w, s->h,
+                    s->format->BitsPerPixel, s->format->BytesPerPixel);
+        else
+            fprintf(stderr, "Couldn't set %dx%dx24 video mode: %s\n", w, h, SDL_GetError());
+    }
+    void progress(double share) override
+    {
+        done = share;
+        if (due())
+            dialogs->showProgress(done);
+    }
+    bool cancelled() override
+    {
+        if (!shown && due())
+            dialogs->showProgress(done);
+        return shown && dialogs->cancelRequested();
     }
 
-    PngExport::Result result = PngExport::Result::written;
-    // After a failed lock the pixels may not be there: nothing is drawn or written then.
-    if (!view.lock()) {
-        reason = "the off-screen surface could not be locked";
-        result = PngExport::Result::nolock;
-    } else {
-        // The screen's interrupter stops the export too; a drawing that never asks it leaves
-        // it as this start put it. The screen's workers draw it.
-        view.interrupter = canvas.interrupter;
-        view.pool = canvas.pool;
-        view.startDrawing();
-        {
-            // A click on the canvas while the chooser was open waits for the event loop; only
-            // input that comes once the drawing runs may cut it short.
-            QueueSetAside earlier;
-            canvas.picture->draw(view);
-        }
-        interrupted = view.interrupter && view.interrupter->interrupted();
-        view.unlock();
-
-        PngResult code = view.writePng(path);
-        if (code != PngResult::written) {
-            result = PngExport::Result::writefailed;
-            if (code == PngResult::notopened)
-                reason = withError("the file could not be opened for writing", strerror(errno));
-            else if (code == PngResult::outofmemory)
-                reason = "there was not enough memory for the PNG encoder";
-            else
-                reason = "the PNG encoder failed while writing the file";
-        }
+private:
+    // True, and from then on, once the progress is to be shown.
+    bool due()
+    {
+        if (!shown && dialogs)
+            shown = std::chrono::steady_clock::now() - start >=
+                    std::chrono::duration<double>(PngExport::progressdelay);
+        return shown;
     }
-    SDL_FreeSurface(s);
-    return result;
-}
 
-// The permissions that a file created the ordinary way would get; mkstemp's are owner-only.
-mode_t newFileMode()
-{
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
+    ExportDialogs* dialogs;
+    std::chrono::steady_clock::time_point start;
+    bool shown = false;
+    double done = 0;
+};
 
-// The bytes reach the disk before the name does, so a crash leaves the old file or the new
-// one; a file system without fsync (EINVAL) has nothing to flush.
-bool finishFile(int fd)
+PngExport::Result resultOf(BandedRender::Result r)
 {
-    return (fsync(fd) == 0 || errno == EINVAL) && fchmod(fd, newFileMode()) == 0;
+    switch (r) {
+    case BandedRender::Result::written: return PngExport::Result::written;
+    case BandedRender::Result::cancelled: return PngExport::Result::cancelled;
+    case BandedRender::Result::notempfile: return PngExport::Result::notempfile;
+    case BandedRender::Result::nosurface: return PngExport::Result::nosurface;
+    case BandedRender::Result::nolock: return PngExport::Result::nolock;
+    case BandedRender::Result::notrenamed: return PngExport::Result::notrenamed;
+    default: return PngExport::Result::writefailed;
+    }
 }
 
 // The chooser's own handling of its name field completes names, switches its list to every
@@ -193,7 +167,7 @@ double PngExport::exportHeight(const FractalCanvas& canvas, double width)
 }
 
 PngExport::Result PngExport::render(FractalCanvas& canvas, double width, const char* filename,
-                      std::string* message)
+                      std::string* message, ExportDialogs* dialogs)
 {
     if (canvas.picture == nullptr)
         return Result::nopicture;
@@ -210,33 +184,41 @@ PngExport::Result PngExport::render(FractalCanvas& canvas, double width, const c
         return fail(message, Result::badname, filename, "that is the name of a folder");
 
     // The picture goes to a new file beside the target, which takes the target's name only when
-    // complete: a failure on the way leaves an existing file of that name as it was.
-    std::string temp = std::string(filename) + ".tmp-XXXXXX";
-    int fd = mkstemp(&temp[0]);
-    if (fd < 0)
-        return fail(message, Result::notempfile, filename,
-                    withError("no file can be created in its folder", strerror(errno)));
-
+    // complete: a failure or a cancel on the way leaves an existing file of that name as it was.
+    // The screen's interrupter stops the export's drawing too.
+    BandedRender::Job job;
+    job.picture = canvas.picture;
+    job.view = canvas.view;
+    job.width = (int)width;
+    job.height = (int)height;
+    job.interrupter = canvas.interrupter;
+    job.pool = canvas.pool;
+    // A deep view is refitted at its own precision, so that the file holds what a window of
+    // this size would show.
+    PreciseView deep;
+    if (canvas.precise) {
+        deep = canvas.deepViewAt(job.width, job.height, canvas.picture->keepsAspect());
+        job.precise = &deep;
+    }
     canvas.deactivateUi();
-    std::string reason;
-    bool interrupted = false;
-    Result result = drawAndWrite(canvas, (int)width, (int)height, temp.c_str(), interrupted, reason);
-    if (result == Result::written && !finishFile(fd)) {
-        result = Result::writefailed;
-        reason = withError("the file could not be stored", strerror(errno));
+    BandedRender::Outcome out;
+    {
+        ExportWatcher watcher(dialogs);
+        job.watcher = &watcher;
+        // A click on the canvas while the chooser was open waits for the event loop; only input
+        // that comes once the drawing runs may cut it short.
+        QueueSetAside earlier;
+        out = BandedRender::render(job, filename);
     }
-    close(fd);
-    if (result == Result::written && rename(temp.c_str(), filename) != 0) {
-        result = Result::notrenamed;
-        reason = withError("the finished file could not take this name", strerror(errno));
-    }
-    if (result != Result::written)
-        unlink(temp.c_str());
     canvas.activateUi();
 
-    if (result != Result::written)
-        return fail(message, result, filename, reason);
-    if (interrupted)
+    if (out.result == BandedRender::Result::cancelled) {
+        fprintf(stderr, "PNG file \"%s\" not saved: the export was cancelled\n", filename);
+        return Result::cancelled;
+    }
+    if (out.result != BandedRender::Result::written)
+        return fail(message, resultOf(out.result), filename, BandedRender::describe(out));
+    if (out.interrupted)
         fprintf(stderr, "PNG file \"%s\" holds a partial picture: its drawing was interrupted\n",
                 filename);
     return Result::written;
@@ -271,7 +253,8 @@ void PngExport::save(FractalUi& ui)
     if (lstat(filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
         !dialogs.confirmReplace(filename.c_str()))
         return;
-    if (render(canvas, width, filename.c_str(), &message) != Result::written)
+    Result result = render(canvas, width, filename.c_str(), &message, &dialogs);
+    if (result != Result::written && result != Result::cancelled)
         dialogs.alert(message.c_str());
 }
 

@@ -3,8 +3,11 @@
 #ifndef PNGEXPORT_H
 #define PNGEXPORT_H
 
+#include "viewer/BandedRender.h"
+
 #include <string>
 
+class ExportDialogs;
 class FractalCanvas;
 class FractalUi;
 
@@ -20,23 +23,29 @@ public:
         nosurface,    // the off-screen surface could not be made
         nolock,       // the off-screen surface could not be locked
         writefailed,  // the PNG writer failed
-        notrenamed    // the finished file could not take the target's name
+        notrenamed,   // the finished file could not take the target's name
+        cancelled     // the person cancelled it
     };
 
-    // SDL 1.2 keeps a row's length in bytes in 16 bits, and SDL_gfx takes 16-bit coordinates.
-    static const int maxside = 16383;  // pixels
+    // Drawn and written in bands, an export may have the largest sides of a PNG file the
+    // writer makes.
+    static const int maxside = BandedRender::maxside;  // pixels
+    // An export that takes longer shows its progress, with a way to cancel it.
+    static constexpr double progressdelay = 0.5;  // seconds
 
     // The whole export as the button runs it: size, file chooser, drawing, writing, with the
     // control window's dialogs. A failure is reported on standard error and in an alert.
     static void save(FractalUi& ui);
 
-    // Draws the canvas's current picture over its current view into an off-screen surface of
-    // the given width and the drawing window's ratio, and writes it to filename. The file
-    // appears only when complete; an existing file of that name stays as it was on any
-    // failure. Returns one of the results above; on a failure the line printed on standard
-    // error (without its newline) goes to message when given.
+    // Draws the canvas's current picture over its current view, band by band, at the given
+    // width and the drawing window's ratio, and writes it to filename. The file appears only
+    // when complete; an existing file of that name stays as it was on any failure and on a
+    // cancel. Returns one of the results above; on a failure the line printed on standard
+    // error (without its newline) goes to message when given. An export that takes longer
+    // than progressdelay shows its progress through the dialogs, when given, which may
+    // cancel it.
     static Result render(FractalCanvas& canvas, double width, const char* filename,
-                      std::string* message = nullptr);
+                      std::string* message = nullptr, ExportDialogs* dialogs = nullptr);
 
     // The export height for a width: the drawing window's height times the width over the
     // window's width. The canvas must have a surface.

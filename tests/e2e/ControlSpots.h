@@ -17,6 +17,7 @@ const Spot schemechoice = {270, 62};   // "Color Scheme" at 175, 50, 190 x 25
 const Spot afield = {170, 57};         // "a" at 115, 45, 110 x 25
 const Spot iterationsfield = {170, 127};  // "Iterations" at 115, 115, 113 x 25
 const Spot orderfield = {160, 87};     // "Order" at 85, 75, 150 x 25 on every inner page
+const Spot widthfield = {82, 212};     // "Width" at 48, 200, 69 x 25
 const Spot savebutton = {180, 212};    // "Save PNG" at 140, 200, 80 x 25
 const Spot redrawbutton = {347, 212};  // "Redraw" at 315, 200, 65 x 25
 // Between "Save PNG" and "Redraw": a click here only takes the focus away from a field.

@@ -18,6 +18,8 @@ namespace {
 
 // Places in the control window and in the file chooser, in window coordinates.
 const int cancelbutton[] = {442, 356};
+// The Cancel button of the progress window ("Cancel" at 210, 42, 80 x 25).
+const int progresscancel[] = {250, 54};
 
 // An RGBA PNG file read through libpng's simplified reader.
 struct Png {
@@ -175,6 +177,46 @@ TEST(SavePng, CancelWritesNothingAndTheControlWindowStaysUsable)
     EXPECT_EQ(v.s.err().find("Got SDL software surface"), std::string::npos) << v.s.err();
     EXPECT_TRUE(v.s.running());
 
+    v.s.requestClose(v.control);
+    EXPECT_EQ(v.s.waitExit(10000), 0);
+}
+
+// The widest export takes a minute or more: its progress shows in a window of its own, whose
+// Cancel button ends the export without a file; Save PNG works again afterwards.
+TEST(SavePng, LongExportShowsItsProgressAndCancelLeavesNoFile)
+{
+    Viewer v;
+    ASSERT_TRUE(v.up());
+    ASSERT_TRUE(v.s.click(v.control, spots::widthfield.x, spots::widthfield.y));
+    ASSERT_TRUE(v.s.xdotool("windowfocus --sync " + std::to_string(v.control)));
+    ASSERT_TRUE(v.s.xdotool("key ctrl+a"));
+    ASSERT_TRUE(v.s.xdotool("type --delay 20 65535"));
+    ASSERT_TRUE(v.s.xdotool("key Tab"));
+
+    Window chooser = v.openChooser();
+    ASSERT_NE(chooser, 0u);
+    long at = v.s.waitOut("PNG Resolution: 65535.000000 x 49151.250000\n", 5000);
+    EXPECT_GT(at, 0) << v.s.out();
+    ASSERT_TRUE(v.s.xdotool("type --delay 20 poster.png"));
+    ASSERT_TRUE(v.s.xdotool("key Return"));
+    // Five parts of 13107 columns in bands of 256 rows.
+    EXPECT_GT(v.s.waitErr("Got SDL software surface: 13107x256x32 - 4\n", 10000), 0);
+    Window progress = v.s.findWindow("Saving PNG", 10000);
+    ASSERT_NE(progress, 0u) << v.s.err();
+    usleep(300000);
+    ASSERT_TRUE(v.s.click(progress, progresscancel[0], progresscancel[1]));
+    std::string path = v.folder.path + "/poster.png";
+    EXPECT_GT(v.s.waitErr("PNG file \"" + path + "\" not saved: the export was cancelled\n", 10000),
+              0)
+        << v.s.err();
+    EXPECT_TRUE(v.folder.empty());
+
+    usleep(300000);
+    chooser = v.openChooser();
+    ASSERT_NE(chooser, 0u) << "the control window takes clicks again";
+    EXPECT_GT(v.s.waitOut("PNG Resolution: 65535.000000 x 49151.250000\n", 5000, at), 0);
+    ASSERT_TRUE(v.s.xdotool("key Escape"));
+    usleep(300000);
     v.s.requestClose(v.control);
     EXPECT_EQ(v.s.waitExit(10000), 0);
 }

@@ -1,0 +1,289 @@
+// The banded render: its files hold the pixels of a whole-surface drawing written by the
+// whole-surface writer, however the image is cut; an interruption keeps what was drawn, a
+// cancel or a failure leaves no file, and the progress rises to the end.
+#include "viewer/BandedRender.h"
+
+#include "canvas/Surface.h"
+#include "pictures/Feigenbaum.h"
+#include "pictures/HFractal.h"
+#include "pictures/Mandelbrot.h"
+#include "pictures/Mira.h"
+#include "pictures/PythagorasTree.h"
+#include "pictures/Sierpinski.h"
+#include "TestFolder.h"
+#include "TestPng.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::string contents(const std::string& path)
+{
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        text.push_back((char)c);
+    fclose(f);
+    return text;
+}
+
+// The pictures with their defaults, a few of their parameters changed.
+struct Pictures {
+    Mandelbrot mandelbrot;
+    Feigenbaum feigenbaum;
+    Mira mira;
+    HFractal hfractal;
+    PythagorasTree pythagorastree;
+    Sierpinski sierpinski;
+    Pictures()
+    {
+        mandelbrot.colormaker = &mandelbrot.colormakers[7];
+        mira.iterations = 200000;
+        hfractal.order = 12;
+    }
+};
+
+BandedRender::Job jobOf(Picture& p, ViewRect v, int w, int h)
+{
+    BandedRender::Job job;
+    job.picture = &p;
+    job.view = v;
+    job.width = w;
+    job.height = h;
+    return job;
+}
+
+// What a render told its watcher; it cancels once the share done reaches cancelat.
+struct Record : BandedRender::Watcher {
+    std::vector<double> shares;
+    std::vector<std::pair<int, int>> surfaces;
+    double cancelat = 2;
+    long asked = 0;
+    long cancelafter = -1;  // cancels when asked this many times, when not negative
+    void surfaceMade(const SDL_Surface* s, int w, int h) override
+    {
+        EXPECT_NE(s, nullptr);
+        surfaces.push_back({w, h});
+    }
+    void progress(double done) override { shares.push_back(done); }
+    bool cancelled() override
+    {
+        ++asked;
+        return (!shares.empty() && shares.back() >= cancelat) ||
+               (cancelafter >= 0 && asked > cancelafter);
+    }
+};
+
+}  // namespace
+
+// Every picture, in its default view and in a zoom whose shapes reach far beyond the image, cut
+// into parts of 97 columns and bands of 61 rows, against the same picture drawn on one surface
+// of the whole image and written by libpng.
+TEST(BandedRender, CutImagesHoldTheWholeSurfacesPixels)
+{
+    Pictures p;
+    struct Case {
+        const char* name;
+        Picture* picture;
+        ViewRect zoom;
+    } cases[] = {
+        {"mandelbrot", &p.mandelbrot, {-0.75, 0.05, -0.74, 0.06}},
+        {"feigenbaum", &p.feigenbaum, {3.5, 0.3, 3.6, 0.9}},
+        {"mira", &p.mira, {-10, -30, 10, -10}},
+        {"hfractal", &p.hfractal, {0.7069, -0.0001, 0.7073, 0.0003}},
+        {"pythagorastree", &p.pythagorastree, {-0.01, 2.99, 0.01, 3.01}},
+        {"sierpinski", &p.sierpinski, {-0.25, -0.01, -0.24, 0.0}},
+    };
+    const int W = 500, H = 333;
+    Folder folder;
+    std::string banded = folder.file("banded.png"), whole = folder.file("whole.png");
+    SDL_Surface* s = makeSurface(W, H, 32);
+    ASSERT_NE(s, nullptr);
+    testing::internal::CaptureStdout();  // Mira's summary line
+    for (const Case& c : cases)
+        for (ViewRect v : {c.picture->defaultView(), c.zoom}) {
+            SCOPED_TRACE(testing::Message() << c.name << " over " << v.x1 << "," << v.y1);
+            BandedRender::Job job = jobOf(*c.picture, v, W, H);
+            job.partwidth = 97;
+            job.bandrows = 61;
+            ASSERT_EQ(BandedRender::render(job, banded.c_str()).result,
+                      BandedRender::Result::written);
+
+            CanvasView view;
+            view.surface = s;
+            view.keepaspect = c.picture->keepsAspect();
+            view.setView(v.x1, v.y1, v.x2, v.y2);
+            c.picture->draw(view);
+            Surface wrapper;
+            wrapper.surface = s;
+            ASSERT_EQ(wrapper.writePng(whole.c_str()), PngResult::written);
+
+            DecodedPng a = decodePng(banded), b = decodePng(whole);
+            ASSERT_EQ(a.problem, "");
+            ASSERT_EQ(a.width, (unsigned)W);
+            ASSERT_EQ(a.height, (unsigned)H);
+            EXPECT_TRUE(a.pixels == b.pixels);
+            EXPECT_GT(litPixels(s), 0);
+        }
+    testing::internal::GetCapturedStdout();
+    SDL_FreeSurface(s);
+}
+
+// An image wider than 32767 pixels is drawn to its last column, and comes out the same cut
+// into parts of the widest surface as into narrower ones.
+TEST(BandedRender, WideImagesAreDrawnToTheirLastColumn)
+{
+    Mandelbrot m;
+    Folder folder;
+    std::string widest = folder.file("widest.png"), narrower = folder.file("narrower.png");
+    BandedRender::Job job = jobOf(m, {-2.25, -0.0001, 1.25, 0.0001}, 40000, 3);
+    Record parts;
+    job.watcher = &parts;
+    ASSERT_EQ(BandedRender::render(job, widest.c_str()).result, BandedRender::Result::written);
+    EXPECT_EQ(parts.surfaces, (std::vector<std::pair<int, int>>{{13334, 3}, {13334, 3}, {13332, 3}}));
+    job.partwidth = 7000;
+    job.watcher = nullptr;
+    ASSERT_EQ(BandedRender::render(job, narrower.c_str()).result, BandedRender::Result::written);
+    DecodedPng a = decodePng(widest), b = decodePng(narrower);
+    ASSERT_EQ(a.width, 40000u);
+    EXPECT_TRUE(a.pixels == b.pixels);
+    long transparent = 0;
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x)
+            transparent += (a.rgba(x, y) & 0xFF) != 0xFF;
+    EXPECT_EQ(transparent, 0) << "the Mandelbrot set colours every pixel";
+    // Beyond column 32767 the real axis runs from 0.62 to 1.25, which escapes after one to
+    // three iterates.
+    std::vector<unsigned> colours;
+    for (unsigned x = 32768; x < a.width; ++x)
+        if (std::find(colours.begin(), colours.end(), a.rgba(x, 1)) == colours.end())
+            colours.push_back(a.rgba(x, 1));
+    EXPECT_EQ(colours.size(), 3u);
+}
+
+// A drawing stopped by its interrupter: the file holds the bands up to the stop as drawn, and
+// every row after the band it stopped in is transparent black.
+TEST(BandedRender, InterruptionKeepsWhatWasDrawn)
+{
+    Mandelbrot m;
+    // Stops at the first check after the first band.
+    struct AfterFirstBand : Interrupter, BandedRender::Watcher {
+        bool banddone = false;
+        AfterFirstBand() : Interrupter(0) {}
+        bool poll() override { return banddone; }
+        void progress(double) override { banddone = true; }
+    } stop;
+    Folder folder;
+    std::string path = folder.file("partial.png");
+    BandedRender::Job job = jobOf(m, m.defaultView(), 300, 200);
+    job.bandrows = 50;
+    job.interrupter = &stop;
+    job.watcher = &stop;
+    BandedRender::Outcome out = BandedRender::render(job, path.c_str());
+    ASSERT_EQ(out.result, BandedRender::Result::written);
+    EXPECT_TRUE(out.interrupted);
+    DecodedPng png = decodePng(path);
+    ASSERT_EQ(png.height, 200u);
+    int lastdrawn = -1;
+    long drawn = 0;
+    for (unsigned y = 0; y < png.height; ++y)
+        for (unsigned x = 0; x < png.width; ++x)
+            if (png.rgba(x, y) != 0) {
+                lastdrawn = (int)y;
+                ++drawn;
+            }
+    // The first band whole; of the second, the drawing's sweep stopped at its first look, so
+    // at most some whole columns on its left, never the band entire.
+    for (unsigned x = 0; x < png.width; ++x)
+        ASSERT_NE(png.rgba(x, 49), 0u) << x;
+    EXPECT_LT(lastdrawn, 100);
+    EXPECT_GE(drawn, 300 * 50);
+    EXPECT_LT(drawn, 300 * 100);
+    EXPECT_EQ(png.rgba(0, 0), 0x010101FFu);
+}
+
+// A cancel after a band, and one during a drawing, leave no file and an existing one as it was.
+TEST(BandedRender, CancelLeavesNoFile)
+{
+    Mandelbrot m;
+    Folder folder;
+    std::string path = folder.file("kept.png");
+    FILE* f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("an older picture", f);
+    fclose(f);
+    BandedRender::Job job = jobOf(m, m.defaultView(), 300, 200);
+    job.bandrows = 40;
+
+    Record halfway;
+    halfway.cancelat = 0.5;
+    job.watcher = &halfway;
+    EXPECT_EQ(BandedRender::render(job, path.c_str()).result, BandedRender::Result::cancelled);
+    EXPECT_EQ(halfway.shares, (std::vector<double>{0.2, 0.4, 0.6}));
+
+    // With checks that always poll, the cancel is asked at every check of the drawing.
+    struct EveryCheck : Interrupter {
+        EveryCheck() : Interrupter(0) {}
+        bool poll() override { return false; }
+    } everycheck;
+    Record drawing;
+    drawing.cancelafter = 5;
+    job.watcher = &drawing;
+    job.interrupter = &everycheck;
+    EXPECT_EQ(BandedRender::render(job, path.c_str()).result, BandedRender::Result::cancelled);
+    EXPECT_TRUE(drawing.shares.empty()) << "cancelled within the first band";
+
+    EXPECT_EQ(contents(path), "an older picture");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
+}
+
+// The share done after each band, up to the whole image; the parts' surfaces are made once.
+TEST(BandedRender, ProgressRisesToTheWholeImage)
+{
+    Sierpinski sierpinski;
+    Folder folder;
+    std::string path = folder.file("progress.png");
+    Record record;
+    BandedRender::Job job = jobOf(sierpinski, sierpinski.defaultView(), 250, 100);
+    job.bandrows = 30;
+    job.partwidth = 100;
+    job.watcher = &record;
+    ASSERT_EQ(BandedRender::render(job, path.c_str()).result, BandedRender::Result::written);
+    EXPECT_EQ(record.shares, (std::vector<double>{0.3, 0.6, 0.9, 1.0}));
+    EXPECT_EQ(record.surfaces, (std::vector<std::pair<int, int>>{{84, 30}, {84, 30}, {82, 30}}));
+    EXPECT_EQ(decodePng(path).problem, "");
+}
+
+// Sizes outside 1 to 65535 pixels and a folder that does not exist are refused before anything
+// is made; the error of the folder is given.
+TEST(BandedRender, RefusedRendersMakeNothing)
+{
+    Mandelbrot m;
+    Folder folder;
+    std::string path = folder.file("refused.png");
+    for (auto size : {std::make_pair(0, 10), std::make_pair(10, 65536), std::make_pair(-3, 5)}) {
+        Record record;
+        BandedRender::Job job = jobOf(m, m.defaultView(), size.first, size.second);
+        job.watcher = &record;
+        EXPECT_EQ(BandedRender::render(job, path.c_str()).result, BandedRender::Result::badsize);
+        EXPECT_TRUE(record.surfaces.empty());
+    }
+    BandedRender::Job nopicture = jobOf(m, m.defaultView(), 10, 10);
+    nopicture.picture = nullptr;
+    EXPECT_EQ(BandedRender::render(nopicture, path.c_str()).result, BandedRender::Result::badsize);
+
+    std::string missing = folder.file("missing/picture.png");
+    BandedRender::Outcome out = BandedRender::render(jobOf(m, m.defaultView(), 10, 10), missing.c_str());
+    EXPECT_EQ(out.result, BandedRender::Result::notempfile);
+    EXPECT_EQ(out.error, ENOENT);
+    EXPECT_TRUE(folder.empty());
+}

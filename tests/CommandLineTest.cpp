@@ -1,0 +1,378 @@
+// The program's command line: which lines are its own, what a render request holds, the one-line
+// message of each bad value, the replies to help, version and errors, and the hand-over of a
+// request to the pictures.
+#include "viewer/CommandLine.h"
+
+#include "pictures/Feigenbaum.h"
+#include "pictures/HFractal.h"
+#include "pictures/Mandelbrot.h"
+#include "pictures/Mira.h"
+#include "pictures/PythagorasTree.h"
+#include "pictures/Sierpinski.h"
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = CommandLine::Action;
+
+CommandLine parse(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "fractal-viewer");
+    return parseCommandLine((int)args.size(), args.data());
+}
+
+std::string readAll(FILE* f)
+{
+    std::string text;
+    rewind(f);
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        text.push_back((char)c);
+    return text;
+}
+
+}  // namespace
+
+// Lines without --render, --help or --version are the toolkit's, whatever they hold.
+TEST(CommandLine, LinesWithoutItsOptionsGoToTheToolkit)
+{
+    const std::vector<std::vector<const char*>> lines = {
+        {},
+        {"-display", ":0", "-geometry", "400x300+10+10"},
+        {"--width", "800"},
+        {"--rendering", "x.png"},
+        {"picture.png"},
+    };
+    for (const auto& line : lines) {
+        CommandLine c = parse(line);
+        EXPECT_EQ(c.action, Action::window) << (line.empty() ? "" : line[0]);
+        EXPECT_EQ(c.error, "");
+    }
+}
+
+TEST(CommandLine, HelpOrVersionWinsOverEverythingElse)
+{
+    struct Case {
+        std::vector<const char*> line;
+        Action action;
+    } cases[] = {
+        {{"--help"}, Action::help},
+        {{"--version"}, Action::version},
+        {{"--render", "x.png", "--width", "0", "--help"}, Action::help},
+        {{"-display", ":0", "--version"}, Action::version},
+        {{"--version", "--help"}, Action::version},
+        {{"--help", "--version"}, Action::help},
+        {{"--frobnicate", "--render", "x.png", "--version"}, Action::version},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.line).action, c.action) << c.line[0];
+}
+
+// Without options a render is the Mandelbrot set at 800 pixels in its default view, which is
+// square, with the parameters the pictures start with.
+TEST(CommandLine, RenderWithoutOptionsTakesTheDefaults)
+{
+    CommandLine c = parse({"--render", "out.png"});
+    ASSERT_EQ(c.action, Action::render) << c.error;
+    const RenderRequest& r = c.request;
+    EXPECT_EQ(r.output, "out.png");
+    EXPECT_EQ(r.picture, PictureName::mandelbrot);
+    EXPECT_EQ(r.width, 800);
+    EXPECT_EQ(r.height, 800);
+    EXPECT_EQ(r.view.x1, -2.25);
+    EXPECT_EQ(r.view.y1, -1.75);
+    EXPECT_EQ(r.view.x2, 1.25);
+    EXPECT_EQ(r.view.y2, 1.75);
+    EXPECT_EQ(r.scheme, 0);
+    EXPECT_EQ(r.gradientlength, 256);
+    EXPECT_EQ(r.maxsquarenorm, 1000.0);
+}
+
+// Every option once, at the ends of its range where it has one. Heights worked out by hand:
+// Feigenbaum's default view is 1.1 wide and 1 high, so 800 wide gives 727.27 and 727 pixels.
+TEST(CommandLine, EachOptionReachesTheRequest)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> line;
+        void (*check)(const RenderRequest& r);
+    } cases[] = {
+        {"feigenbaum's ratio", {"--picture", "feigenbaum"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.picture, PictureName::feigenbaum);
+             EXPECT_EQ(r.width, 800);
+             EXPECT_EQ(r.height, 727);
+             EXPECT_EQ(r.view.x1, 2.9);
+             EXPECT_EQ(r.view.x2, 4.0);
+         }},
+        {"corners in any order", {"--view", "1", "2", "-3", "4", "--width", "1000"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.view.x1, 1.0);
+             EXPECT_EQ(r.view.y1, 2.0);
+             EXPECT_EQ(r.view.x2, -3.0);
+             EXPECT_EQ(r.view.y2, 4.0);
+             EXPECT_EQ(r.width, 1000);
+             EXPECT_EQ(r.height, 500);  // 2 high, 4 wide
+         }},
+        {"a height of its own", {"--height", "123", "--width", "1"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.width, 1);
+             EXPECT_EQ(r.height, 123);
+         }},
+        {"the widest square", {"--width", "65535"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.height, 65535); }},
+        {"the last scheme", {"--scheme", "Test Gradient"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.scheme, 7); }},
+        {"a scheme in small letters", {"--scheme", "red gradient"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.scheme, 1); }},
+        {"Mandelbrot's numbers", {"--gradient", "16777216", "--norm", "-2.5"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.gradientlength, 16777216);
+             EXPECT_EQ(r.maxsquarenorm, -2.5);
+         }},
+        {"the shortest gradient", {"--gradient", "16"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.gradientlength, 16); }},
+        {"Mira's four",
+         {"--picture", "mira", "--a", "-0.5", "--b", "1e-3", "--iterations", "0", "--offset",
+          "2147483647"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.picture, PictureName::mira);
+             EXPECT_EQ(r.a, -0.5);
+             EXPECT_EQ(r.b, 0.001);
+             EXPECT_EQ(r.iterations, 0);
+             EXPECT_EQ(r.drawoffset, 2147483647);
+             EXPECT_EQ(r.height, 800);
+         }},
+        {"Mira's defaults", {"--picture", "mira"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.a, 0.7);
+             EXPECT_EQ(r.b, 0.998);
+             EXPECT_EQ(r.iterations, 1000000);
+             EXPECT_EQ(r.drawoffset, 100);
+         }},
+        {"the H-fractal's highest order", {"--picture", "hfractal", "--order", "22"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.picture, PictureName::hfractal);
+             EXPECT_EQ(r.order, 22);
+         }},
+        {"the tree's lowest order", {"--picture", "pythagoras", "--order", "-1000"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.picture, PictureName::pythagoras);
+             EXPECT_EQ(r.order, -1000);
+         }},
+        {"the triangle's highest order", {"--picture", "sierpinski", "--order", "14"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.picture, PictureName::sierpinski);
+             EXPECT_EQ(r.order, 14);
+         }},
+        {"default orders", {"--picture", "hfractal"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.order, 10); }},
+        {"the triangle's default order", {"--picture", "sierpinski"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.order, 5); }},
+        {"names in capitals", {"--picture", "MANDELBROT", "--scheme", "TEST GRADIENT"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.picture, PictureName::mandelbrot);
+             EXPECT_EQ(r.scheme, 7);
+         }},
+        {"values after an equals sign", {"--width=640", "--picture=feigenbaum"},
+         [](const RenderRequest& r) {
+             EXPECT_EQ(r.width, 640);
+             EXPECT_EQ(r.picture, PictureName::feigenbaum);
+         }},
+        {"the last of a repeated option", {"--width", "10", "--width", "20"},
+         [](const RenderRequest& r) { EXPECT_EQ(r.width, 20); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<const char*> line = {"--render", "out.png"};
+        line.insert(line.end(), c.line.begin(), c.line.end());
+        CommandLine result = parse(line);
+        ASSERT_EQ(result.action, Action::render) << result.error;
+        EXPECT_EQ(result.request.output, "out.png");
+        c.check(result.request);
+    }
+}
+
+TEST(CommandLine, EachBadValueHasItsOwnMessage)
+{
+    struct Case {
+        std::vector<const char*> line;
+        const char* error;
+    } cases[] = {
+        {{"--render"}, "--render needs a value"},
+        {{"--render", ""}, "--render: the file name is empty"},
+        {{"--render="}, "--render: the file name is empty"},
+        {{"--width"}, "--width needs a value"},
+        {{"--width", "0"}, "--width: 0 is outside 1 to 65535"},
+        {{"--width", "65536"}, "--width: 65536 is outside 1 to 65535"},
+        {{"--width", "99999999999999999999"}, "--width: 99999999999999999999 is outside 1 to 65535"},
+        {{"--width", "8.5"}, "--width: '8.5' is not a whole number"},
+        {{"--width", " 8"}, "--width: ' 8' is not a whole number"},
+        {{"--width", ""}, "--width: '' is not a whole number"},
+        {{"--height", "-1"}, "--height: -1 is outside 1 to 65535"},
+        {{"--height", "65536"}, "--height: 65536 is outside 1 to 65535"},
+        {{"--view", "1", "2", "3"}, "--view needs four numbers: X1 Y1 X2 Y2"},
+        {{"--view=1"}, "--view takes its four numbers as separate arguments"},
+        {{"--view", "0", "0", "0", "1"}, "--view: the corners must differ in x and in y"},
+        {{"--view", "0", "1", "1", "1"}, "--view: the corners must differ in x and in y"},
+        {{"--view", "a", "0", "1", "1"}, "--view: 'a' is not a number"},
+        {{"--view", "0", "0", "1", "1x"}, "--view: '1x' is not a number"},
+        {{"--view", "nan", "0", "1", "1"}, "--view: 'nan' is not a finite number"},
+        {{"--view", "0", "0", "1e999", "1"}, "--view: '1e999' is not a finite number"},
+        {{"--view", "-1e308", "0", "1e308", "1"},
+         "--view: the rectangle is too large for double precision"},
+        {{"--view", "0", "0", "1e-320", "1"},
+         "--height: the view's ratio gives inf pixels at this width, outside 1 to 65535; give "
+         "--height"},
+        {{"--view", "0", "0", "1", "1e-10"},
+         "--height: the view's ratio gives 0 pixels at this width, outside 1 to 65535; give "
+         "--height"},
+        {{"--view", "0", "0", "1e-320", "1", "--height", "10"},
+         "--view: this rectangle cannot be drawn at 800 x 10 pixels: it is too small or too "
+         "large for double precision"},
+        {{"--view", "0", "0", "1e308", "1e-300", "--width", "1", "--height", "65535"},
+         "--view: this rectangle cannot be drawn at 1 x 65535 pixels: it is too small or too "
+         "large for double precision"},
+        {{"--picture", "julia"},
+         "--picture: 'julia' is not one of mandelbrot, feigenbaum, mira, hfractal, pythagoras, "
+         "sierpinski"},
+        {{"--scheme", "Pink"},
+         "--scheme: 'Pink' is not one of 'White Gradient', 'Red Gradient', 'Green Gradient', "
+         "'Blue Gradient', 'Cyan Gradient', 'Modulo1 Gradient', 'Modulo2 Gradient', 'Test "
+         "Gradient'"},
+        {{"--gradient", "15"}, "--gradient: 15 is outside 16 to 16777216"},
+        {{"--gradient", "16777217"}, "--gradient: 16777217 is outside 16 to 16777216"},
+        {{"--norm", "x"}, "--norm: 'x' is not a number"},
+        {{"--norm", "-inf"}, "--norm: '-inf' is not a finite number"},
+        {{"--picture", "mira", "--a", ""}, "--a: '' is not a number"},
+        {{"--picture", "mira", "--b", "1,5"}, "--b: '1,5' is not a number"},
+        {{"--picture", "mira", "--iterations", "-1"}, "--iterations: -1 is outside 0 to 2147483647"},
+        {{"--picture", "mira", "--offset", "2147483648"},
+         "--offset: 2147483648 is outside 0 to 2147483647"},
+        {{"--picture", "hfractal", "--order", "23"}, "--order: 23 is outside -1000 to 22"},
+        {{"--picture", "pythagoras", "--order", "-1001"}, "--order: -1001 is outside -1000 to 22"},
+        {{"--picture", "sierpinski", "--order", "15"}, "--order: 15 is outside -1000 to 14"},
+        {{"--picture", "sierpinski", "--order", "2.0"}, "--order: '2.0' is not a whole number"},
+        {{"--order", "3"}, "--order applies to hfractal, pythagoras and sierpinski only, not to "
+                           "mandelbrot"},
+        {{"--scheme", "Red Gradient", "--picture", "mira"},
+         "--scheme applies to mandelbrot only, not to mira"},
+        {{"--a", "1"}, "--a applies to mira only, not to mandelbrot"},
+        {{"--picture", "feigenbaum", "--gradient", "100"},
+         "--gradient applies to mandelbrot only, not to feigenbaum"},
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"--width=10=20"}, "--width: '10=20' is not a whole number"},
+        {{"extra"}, "unexpected argument 'extra'"},
+        {{"-display", ":0"}, "unexpected argument '-display'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> line = {"--render", "out.png"};
+        line.insert(line.end(), c.line.begin(), c.line.end());
+        // --render given again, with no value or an empty one, stands for itself.
+        if (std::string(c.line[0]).compare(0, 8, "--render") == 0)
+            line = c.line;
+        CommandLine result = parse(line);
+        EXPECT_EQ(result.action, Action::usage) << c.error;
+        EXPECT_EQ(result.error, c.error);
+    }
+}
+
+// Help and version on the first stream with status 0; a bad line says what is wrong on the
+// second, with the usage after it, and gives 2.
+TEST(CommandLine, RepliesOnTheRightStreamWithTheStatus)
+{
+    struct Case {
+        std::vector<const char*> line;
+        int status;
+        std::string out, err;
+    } cases[] = {
+        {{"--help"}, 0, usageText(), ""},
+        {{"--version"}, 0, "fractal-viewer " FRACTAL_VERSION "\n", ""},
+        {{"--render", "x.png", "--width", "0"},
+         2,
+         "",
+         "fractal-viewer: --width: 0 is outside 1 to 65535\n" + usageText()},
+    };
+    for (const Case& c : cases) {
+        FILE* out = tmpfile();
+        FILE* err = tmpfile();
+        ASSERT_TRUE(out && err);
+        EXPECT_EQ(printReply(parse(c.line), out, err), c.status);
+        EXPECT_EQ(readAll(out), c.out);
+        EXPECT_EQ(readAll(err), c.err);
+        fclose(out);
+        fclose(err);
+    }
+}
+
+// The help names every option and every colour scheme, with the usage lines first.
+TEST(CommandLine, HelpNamesEveryOptionAndScheme)
+{
+    std::string help = usageText();
+    EXPECT_EQ(help.compare(0, 46, "Usage: fractal-viewer [toolkit options]\n      "), 0) << help;
+    const char* names[] = {"--render OUT.png", "--picture NAME", "--width W", "--height H",
+                           "--view X1 Y1 X2 Y2", "--scheme NAME", "--gradient N", "--norm X",
+                           "--a A", "--b B", "--iterations N", "--offset N", "--order N",
+                           "--help", "--version"};
+    for (const char* name : names)
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    Mandelbrot m;
+    for (int i = 0; i < m.numcolormakers; ++i)
+        EXPECT_NE(help.find(std::string("\"") + m.colormakers[i].name + "\""), std::string::npos)
+            << m.colormakers[i].name;
+    size_t start = 0;
+    while (start < help.size()) {
+        size_t end = help.find('\n', start);
+        EXPECT_LE(end - start, 79u) << help.substr(start, end - start);
+        start = end + 1;
+    }
+}
+
+// A request sets the parameters of its own picture and gives it back; the others keep theirs.
+TEST(CommandLine, RequestSetsOnlyItsPicturesParameters)
+{
+    Mandelbrot mandelbrot;
+    Feigenbaum feigenbaum;
+    Mira mira;
+    HFractal hfractal;
+    PythagorasTree pythagorastree;
+    Sierpinski sierpinski;
+    auto apply = [&](std::vector<const char*> line) -> Picture& {
+        line.insert(line.begin(), {"--render", "x.png"});
+        CommandLine c = parse(line);
+        EXPECT_EQ(c.action, Action::render) << c.error;
+        return applyRequest(c.request, mandelbrot, feigenbaum, mira, hfractal, pythagorastree,
+                            sierpinski);
+    };
+
+    EXPECT_EQ(&apply({"--scheme", "Cyan Gradient", "--gradient", "64", "--norm", "4"}),
+              &mandelbrot);
+    EXPECT_EQ(mandelbrot.colormaker, &mandelbrot.colormakers[4]);
+    EXPECT_EQ(mandelbrot.gradientlength, 64);
+    EXPECT_EQ(mandelbrot.maxsquarenorm, 4.0);
+
+    EXPECT_EQ(&apply({"--picture", "mira", "--a", "0.25", "--b", "0.5", "--iterations", "7",
+                      "--offset", "3"}),
+              &mira);
+    EXPECT_EQ(mira.a, 0.25);
+    EXPECT_EQ(mira.b, 0.5);
+    EXPECT_EQ(mira.iterations, 7);
+    EXPECT_EQ(mira.drawoffset, 3);
+
+    EXPECT_EQ(&apply({"--picture", "hfractal", "--order", "3"}), &hfractal);
+    EXPECT_EQ(&apply({"--picture", "pythagoras", "--order", "4"}), &pythagorastree);
+    EXPECT_EQ(&apply({"--picture", "sierpinski", "--order", "6"}), &sierpinski);
+    EXPECT_EQ(&apply({"--picture", "feigenbaum"}), &feigenbaum);
+    EXPECT_EQ(hfractal.order, 3);
+    EXPECT_EQ(pythagorastree.order, 4);
+    EXPECT_EQ(sierpinski.order, 6);
+    // Mandelbrot's and Mira's values from before are still there.
+    EXPECT_EQ(mandelbrot.gradientlength, 64);
+    EXPECT_EQ(mira.iterations, 7);
+}

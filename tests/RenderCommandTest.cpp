@@ -1,0 +1,439 @@
+// The program's render from the command line, run as its own process without a display: every
+// option once against Save PNG's file of the same picture, each bad value's message and status,
+// an unwritable file, the progress of a slow render on a pipe and on a terminal, and the memory a
+// 20000-pixel-wide render takes.
+#include "viewer/RenderCommand.h"
+
+#include "ui/FractalUi.h"
+#include "ui/PngExport.h"
+#include "TestFolder.h"
+#include "TestPng.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <regex>
+#include <string>
+#include <vector>
+
+#ifndef VIEWER_PATH
+#error "VIEWER_PATH must name the program under test"
+#endif
+
+namespace {
+
+// What a run of the program gave.
+struct ProgramRun {
+    int status = -1;  // the exit status; -1 when it did not exit by itself in time
+    std::string out, err;
+};
+
+// Reads everything from the descriptors until both end or the time is up.
+void readUntilEnd(int outfd, int errfd, std::string& out, std::string& err, int seconds)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    pollfd fds[2] = {{outfd, POLLIN, 0}, {errfd, POLLIN, 0}};
+    std::string* sinks[2] = {&out, &err};
+    int open = errfd >= 0 ? 2 : 1;
+    while (open > 0 && std::chrono::steady_clock::now() < end) {
+        if (poll(fds, 2, 100) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, (size_t)n);
+            } else {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Starts the program with the arguments, without a display and with no video driver chosen.
+void startProgram(const std::vector<std::string>& args)
+{
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    std::vector<char*> argv;
+    argv.push_back((char*)VIEWER_PATH);
+    for (const std::string& a : args)
+        argv.push_back((char*)a.c_str());
+    argv.push_back(nullptr);
+    execv(VIEWER_PATH, argv.data());
+    _exit(127);
+}
+
+// The program with its standard output and standard error on pipes.
+ProgramRun run(const std::vector<std::string>& args, int seconds = 40)
+{
+    ProgramRun r;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        startProgram(args);
+    }
+    close(out[1]);
+    close(err[1]);
+    readUntilEnd(out[0], err[0], r.out, r.err, seconds);
+    close(out[0]);
+    close(err[0]);
+    r.status = waitFor(pid);
+    return r;
+}
+
+// The program with standard error (and output) on a terminal.
+ProgramRun runOnTerminal(const std::vector<std::string>& args, int seconds = 40)
+{
+    ProgramRun r;
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        return r;
+    if (pid == 0)
+        startProgram(args);
+    readUntilEnd(terminal, -1, r.err, r.out, seconds);
+    close(terminal);
+    r.status = waitFor(pid);
+    return r;
+}
+
+bool exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::string number(double v)
+{
+    char text[40];
+    snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+// A canvas with its report lines kept out of the test's output.
+struct QuietCanvas {
+    FractalCanvas* canvas;
+    QuietCanvas()
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        canvas = new FractalCanvas(&testinterrupter);
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+    ~QuietCanvas() { delete canvas; }
+    template <typename F>
+    void quietly(F f)
+    {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        f();
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+    }
+};
+
+}  // namespace
+
+// Each picture with every option of its own, on the view the canvas shows after a zoom: the
+// render's file holds the pixels of Save PNG's file at that width.
+TEST(RenderCommand, EveryOptionGivesWhatSavePngWrites)
+{
+    PumpSwap quiet([] { return false; });
+    QuietCanvas q;
+    FractalCanvas& c = *q.canvas;
+    struct Case {
+        const char* name;
+        Picture* picture;
+        std::vector<std::string> options;
+        void (*set)(FractalCanvas&);
+    } cases[] = {
+        {"mandelbrot", &c.mandelbrot,
+         {"--scheme", "test gradient", "--gradient", "100", "--norm", "4.5"},
+         [](FractalCanvas& k) {
+             k.mandelbrot.colormaker = &k.mandelbrot.colormakers[7];
+             k.mandelbrot.gradientlength = 100;
+             k.mandelbrot.maxsquarenorm = 4.5;
+         }},
+        {"feigenbaum", &c.feigenbaum, {}, [](FractalCanvas&) {}},
+        {"mira", &c.mira, {"--a", "0.31", "--b", "0.9", "--iterations", "300000", "--offset", "50"},
+         [](FractalCanvas& k) {
+             k.mira.a = 0.31;
+             k.mira.b = 0.9;
+             k.mira.iterations = 300000;
+             k.mira.drawoffset = 50;
+         }},
+        {"hfractal", &c.hfractal, {"--order", "8"}, [](FractalCanvas& k) { k.hfractal.order = 8; }},
+        {"pythagoras", &c.pythagorastree, {"--order", "7"},
+         [](FractalCanvas& k) { k.pythagorastree.order = 7; }},
+        {"sierpinski", &c.sierpinski, {"--order", "6"},
+         [](FractalCanvas& k) { k.sierpinski.order = 6; }},
+    };
+    Folder folder;
+    std::string exported = folder.file("export.png"), rendered = folder.file("render.png");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        q.quietly([&] {
+            k.set(c);
+            c.setPicture(*k.picture);
+            c.zoomIn(150, 100, 650, 500);
+            ASSERT_EQ(PngExport::render(c, 1000, exported.c_str()), PngExport::Result::written);
+        });
+        std::vector<std::string> args = {"--render", rendered, "--picture", k.name,
+                                         "--width", "1000", "--height", "750", "--view",
+                                         number(c.view.x1), number(c.view.y1),
+                                         number(c.view.x2), number(c.view.y2)};
+        args.insert(args.end(), k.options.begin(), k.options.end());
+        ProgramRun r = run(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "") << "a render's only output is its file";
+        DecodedPng a = decodePng(exported), b = decodePng(rendered);
+        ASSERT_EQ(b.problem, "");
+        EXPECT_EQ(b.width, 1000u);
+        EXPECT_EQ(b.height, 750u);
+        EXPECT_TRUE(a.pixels == b.pixels) << "the render differs from the export";
+    }
+}
+
+// Without --height the view's ratio gives it; the defaults draw the Mandelbrot set 800 wide.
+TEST(RenderCommand, DefaultsAndTheHeightFromTheView)
+{
+    Folder folder;
+    std::string path = folder.file("default.png");
+    ProgramRun r = run({"--render", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng d = decodePng(path);
+    EXPECT_EQ(d.width, 800u);
+    EXPECT_EQ(d.height, 800u);  // the default view is square
+    EXPECT_EQ(d.rgba(400, 400), 0x000000FFu) << "-0.5 lies in the set";
+
+    r = run({"--render=" + path, "--picture", "sierpinski", "--width", "640", "--view", "-1",
+             "-0.25", "1", "0.25"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    d = decodePng(path);
+    EXPECT_EQ(d.width, 640u);
+    EXPECT_EQ(d.height, 160u);
+}
+
+// Each option's bad value: its one-line message, then the usage, on standard error; status 2;
+// nothing on standard output and no file.
+TEST(RenderCommand, BadValuesAreRefusedWithTheirMessage)
+{
+    Folder folder;
+    std::string path = folder.file("refused.png");
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--picture", "julia"},
+         "--picture: 'julia' is not one of mandelbrot, feigenbaum, mira, hfractal, pythagoras, "
+         "sierpinski"},
+        {{"--width", "0"}, "--width: 0 is outside 1 to 65535"},
+        {{"--height", "65536"}, "--height: 65536 is outside 1 to 65535"},
+        {{"--view", "0", "0", "1"}, "--view needs four numbers: X1 Y1 X2 Y2"},
+        {{"--view", "0", "1", "1", "1"}, "--view: the corners must differ in x and in y"},
+        {{"--scheme", "Purple"},
+         "--scheme: 'Purple' is not one of 'White Gradient', 'Red Gradient', 'Green Gradient', "
+         "'Blue Gradient', 'Cyan Gradient', 'Modulo1 Gradient', 'Modulo2 Gradient', "
+         "'Test Gradient'"},
+        {{"--gradient", "15"}, "--gradient: 15 is outside 16 to 16777216"},
+        {{"--norm", "lots"}, "--norm: 'lots' is not a number"},
+        {{"--picture", "mira", "--a", "inf"}, "--a: 'inf' is not a finite number"},
+        {{"--picture", "mira", "--b", ""}, "--b: '' is not a number"},
+        {{"--picture", "mira", "--iterations", "-1"}, "--iterations: -1 is outside 0 to 2147483647"},
+        {{"--picture", "mira", "--offset", "1.5"}, "--offset: '1.5' is not a whole number"},
+        {{"--picture", "sierpinski", "--order", "15"}, "--order: 15 is outside -1000 to 14"},
+        {{"--order", "3"},
+         "--order applies to hfractal, pythagoras and sierpinski only, not to mandelbrot"},
+        {{"--colour", "red"}, "unknown option '--colour'"},
+    };
+    const std::string usage = usageText();
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--render", path};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.message);
+        ProgramRun r = run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("fractal-viewer: ") + c.message + "\n" + usage);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(exists(path));
+    }
+    ProgramRun bare = run({"--render"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_EQ(bare.err, "fractal-viewer: --render needs a value\n" + usage);
+}
+
+TEST(RenderCommand, HelpAndVersion)
+{
+    ProgramRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, usageText());
+    EXPECT_EQ(help.err, "");
+    ProgramRun version = run({"--render", "x.png", "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, versionText());
+}
+
+// A file that cannot be written: status 1 and one line that says why; nothing is left.
+TEST(RenderCommand, UnwritableFileGivesOneLine)
+{
+    Folder folder;
+    std::string path = folder.file("missing/picture.png");
+    ProgramRun r = run({"--render", path, "--width", "64"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fractal-viewer: " + path +
+                         " could not be written: no file can be created in its folder (No such "
+                         "file or directory)\n");
+    EXPECT_TRUE(folder.empty());
+}
+
+// Mira goes over its whole orbit of 20 million points for each of the three bands: a second or
+// more in all. On a pipe the progress is a few lines up to 100%; on a terminal one line that is
+// rewritten in place.
+TEST(RenderCommand, SlowRendersShowTheirProgress)
+{
+    Folder folder;
+    std::string path = folder.file("slow.png");
+    const std::vector<std::string> args = {"--render", path, "--picture", "mira", "--width",
+                                           "600", "--height", "2500", "--iterations", "20000000"};
+    ProgramRun piped = run(args);
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    std::regex line("fractal-viewer: rendering " + path + ": ([0-9]+)%\n");
+    int lines = 0, last = -1;
+    for (std::sregex_iterator i(piped.err.begin(), piped.err.end(), line), end; i != end; ++i) {
+        int percent = std::stoi((*i)[1]);
+        EXPECT_GT(percent, last);
+        last = percent;
+        ++lines;
+    }
+    EXPECT_GE(lines, 1) << piped.err;
+    EXPECT_LE(lines, 5) << piped.err;
+    EXPECT_EQ(last, 100) << piped.err;
+    EXPECT_EQ(std::regex_replace(piped.err, line, ""), "") << "only progress lines";
+
+    ProgramRun shown = runOnTerminal(args);
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    std::string endline = "\rfractal-viewer: rendering " + path + ": 100%";
+    ASSERT_GE(shown.err.size(), endline.size() + 2);
+    // The terminal turns the closing newline into a carriage return and a line feed.
+    EXPECT_EQ(shown.err.substr(shown.err.size() - endline.size() - 2), endline + "\r\n");
+    EXPECT_EQ(shown.err[0], '\r') << "every update starts again at the line's beginning";
+    EXPECT_EQ(shown.err.find('\n'), shown.err.size() - 1) << shown.err;
+}
+
+// The progress line against a clock the test turns: nothing in the first second, then every
+// percent in place on a terminal, and a line at each quarter elsewhere.
+TEST(RenderCommand, ProgressLineWaitsASecondThenCounts)
+{
+    static double clock;
+    clock = 0;
+    struct Case {
+        bool terminal;
+        const char* expected;
+    } cases[] = {
+        {true, "\rfractal-viewer: rendering a.png:  30%\rfractal-viewer: rendering a.png:  31%"
+               "\rfractal-viewer: rendering a.png:  40%\rfractal-viewer: rendering a.png:  80%"
+               "\rfractal-viewer: rendering a.png: 100%\n"},
+        {false, "fractal-viewer: rendering a.png: 30%\nfractal-viewer: rendering a.png: 80%\n"
+                "fractal-viewer: rendering a.png: 100%\n"},
+    };
+    for (const Case& c : cases) {
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        clock = 100;
+        ProgressLine progress(out, c.terminal, "a.png", [] { return clock; });
+        for (double done : {0.1, 0.2}) {
+            clock += 0.4;
+            progress.progress(done);
+        }
+        clock += 0.4;  // 1.2 s: shown from here on
+        for (double done : {0.3, 0.305, 0.31, 0.4, 0.8, 1.0})
+            progress.progress(done);
+        progress.finish();
+        fclose(out);
+        EXPECT_EQ(std::string(text, size), c.expected);
+        free(text);
+    }
+}
+
+// A render 20000 pixels wide, in a process of its own, keeps its peak resident memory (VmHWM
+// of /proc/self/status) far below the 400 MB of one surface of the whole image.
+TEST(RenderCommand, WideRenderStaysWithinItsMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory is no measure of the program's";
+#endif
+    Folder folder;
+    std::string path = folder.file("wide.png");
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        RenderRequest r;
+        r.output = path;
+        r.picture = PictureName::sierpinski;
+        r.order = 3;
+        r.width = 20000;
+        r.height = 5000;
+        r.view = {-0.5, -0.5, 0.5, 0.5};
+        FILE* none = fopen("/dev/null", "w");
+        int status = runRender(r, none);
+        long peak = -1;
+        FILE* f = fopen("/proc/self/status", "r");
+        char line[256];
+        while (f && fgets(line, sizeof line, f))
+            if (sscanf(line, "VmHWM: %ld kB", &peak) == 1)
+                break;
+        dprintf(report[1], "%d %ld\n", status, peak);
+        _exit(0);
+    }
+    close(report[1]);
+    std::string text, unused;
+    readUntilEnd(report[0], -1, text, unused, 50);
+    close(report[0]);
+    waitpid(pid, nullptr, 0);
+    int status = -1;
+    long peak = -1;
+    ASSERT_EQ(sscanf(text.c_str(), "%d %ld", &status, &peak), 2) << text;
+    EXPECT_EQ(status, renderwritten);
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 300L * 1024) << "kB at the peak";
+    printf("peak resident memory of a 20000 x 5000 render: %ld kB\n", peak);
+    DecodedPng d = decodePng(path);
+    EXPECT_EQ(d.width, 20000u);
+    EXPECT_EQ(d.height, 5000u);
+}

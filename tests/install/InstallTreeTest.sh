@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and checks that the program, its menu entry, its icon
+# and its manual are there and pass the desktop's and man's own checks, and that the installed
+# program renders without a display.
+# Arguments: the build folder, then the render options the icon was drawn with.
+set -uo pipefail
+build=$1
+shift
+iconoptions=("$@")
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+status=0
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+if ! cmake --install "$build" --prefix "$prefix" >/dev/null; then
+  echo "FAIL: cmake --install"
+  exit 1
+fi
+
+program=bin/fractal-viewer
+entry=share/applications/fractal-viewer.desktop
+icon=share/icons/hicolor/256x256/apps/fractal-viewer.png
+manual=share/man/man1/fractal-viewer.1
+for f in "$program" "$entry" "$icon" "$manual"; do
+  [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+[ -x "$prefix/$program" ] || fail "$program cannot be run"
+
+# The menu entry: valid without even a hint, starting the installed program with its icon.
+report=$(desktop-file-validate "$prefix/$entry" 2>&1) || fail "desktop-file-validate failed"
+[ -z "$report" ] || fail "desktop-file-validate: $report"
+exec_line=$(grep '^Exec=' "$prefix/$entry" | cut -d= -f2)
+[ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not the installed program"
+icon_name=$(grep '^Icon=' "$prefix/$entry" | cut -d= -f2)
+[ "$icon_name.png" = "$(basename "$icon")" ] || fail "Icon=$icon_name is not the installed icon"
+
+# The icon: a PNG file of 256 x 256 pixels (the IHDR's width and height, big-endian).
+signature=$(od -An -tx1 -N8 "$prefix/$icon" | tr -d ' \n')
+[ "$signature" = 89504e470d0a1a0a ] || fail "the icon is no PNG file ($signature)"
+size=$(od -An -tu1 -j16 -N8 "$prefix/$icon" | tr -s ' ' | sed 's/^ //')
+[ "$size" = "0 0 1 0 0 0 1 0" ] || fail "the icon is not 256 x 256 pixels ($size)"
+# Drawn by the program: the installed one, without a display, draws the same file again.
+if env -u DISPLAY -u SDL_VIDEODRIVER "$prefix/$program" --render "$prefix/again.png" \
+       "${iconoptions[@]}" 2>"$prefix/render.err"; then
+  cmp -s "$prefix/again.png" "$prefix/$icon" || fail "the installed program draws another icon"
+else
+  fail "the installed program cannot render: $(cat "$prefix/render.err")"
+fi
+
+# The manual: man renders it without a warning, with every section, and names every option
+# the command line's help names.
+page=$(LC_ALL=C MANWIDTH=80 man --warnings=w -l "$prefix/$manual" 2>"$prefix/warnings")
+[ -s "$prefix/warnings" ] && fail "man -l warns: $(cat "$prefix/warnings")"
+for section in NAME SYNOPSIS DESCRIPTION "THE DRAWING WINDOW" "THE CONTROL WINDOW" "SAVE PNG" \
+               "RENDERING FROM THE COMMAND LINE" "EXIT STATUS"; do
+  grep -q "^$section\$" <<<"$page" || fail "the manual has no section $section"
+done
+options=$("$prefix/$program" --help | grep -o -- '--[a-z]\+' | sort -u)
+[ -n "$options" ] || fail "the help names no option"
+for option in $options; do
+  grep -q -- "$option" <<<"$page" || fail "the manual does not name $option"
+done
+
+[ $status -eq 0 ] && echo "install tree in order"
+exit $status

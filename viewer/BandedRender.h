@@ -1,0 +1,99 @@
+// Draws a picture over a view into a PNG file of up to 65535 pixels a side, one band of rows at
+// a time, so that memory stays bounded whatever the size. Save PNG and the command line's render
+// both go through it.
+#ifndef BANDEDRENDER_H
+#define BANDEDRENDER_H
+
+#include "canvas/Interrupter.h"
+#include "canvas/PngStream.h"
+#include "canvas/ViewRect.h"
+
+#include <SDL/SDL.h>
+
+#include <string>
+
+class Picture;
+class PreciseView;
+class WorkerPool;
+
+class BandedRender {
+public:
+    static constexpr int maxside = PngStream::maxside;  // pixels
+    // SDL 1.2 keeps a row's length in bytes in 16 bits and SDL_gfx takes 16-bit coordinates, so
+    // a band is cut into parts of at most this many columns, each a surface of its own.
+    static constexpr int widestpart = 16383;
+    // The memory the parts of a band take at most, and the rows of a band at most: enough
+    // bands for a progress display, few enough for the pictures that go over all of their work
+    // for every band.
+    static constexpr size_t bandbytes = 64 << 20;
+    static constexpr int tallestband = 1024;
+    // The memory the encoder threads take at most; fewer threads than cores on a machine with
+    // many cores.
+    static constexpr size_t encoderbytes = 128 << 20;
+
+    // What a render tells the one who waits for it, and how that one stops it.
+    class Watcher {
+    public:
+        virtual ~Watcher() = default;
+        // A part's surface of w x h pixels was made, or (null) could not be made.
+        virtual void surfaceMade(const SDL_Surface* /*s*/, int /*w*/, int /*h*/) {}
+        // After each band: the share of the image that is drawn and handed to the encoder.
+        virtual void progress(double /*done*/) {}
+        // Asked after each band and whenever the drawing checks its interrupter: true ends the
+        // render, and no file is left.
+        virtual bool cancelled() { return false; }
+    };
+
+    struct Job {
+        Picture* picture = nullptr;
+        ViewRect view = {0, 0, 0, 0};  // fitted to the image's ratio when the picture keeps it
+        int width = 0, height = 0;     // pixels, 1 to maxside
+        // Asked by the drawing whether to stop; none: the drawing runs to its end.
+        Interrupter* interrupter = nullptr;
+        Watcher* watcher = nullptr;
+        // The threads the drawing shares its work with; none: the calling thread draws alone.
+        WorkerPool* pool = nullptr;
+        // The view in extended precision, already fitted to width x height, for a picture that
+        // zooms deeper than a double reaches; it then stands in for `view`.
+        const PreciseView* precise = nullptr;
+        // The cut of the image: columns of a part at most, and rows of a band (0: as many as
+        // bandbytes hold, at most tallestband). Tests cut small.
+        int partwidth = widestpart;
+        int bandrows = 0;
+    };
+
+    enum class Result {
+        written,
+        cancelled,      // the watcher cancelled
+        badsize,        // no picture, or a side outside 1 to maxside
+        notempfile,     // nothing can be created in the target's folder
+        nosurface,      // a part's surface could not be made
+        nolock,         // a part's surface could not be locked
+        notopened,      // the encoder could not open the file
+        outofmemory,    // no memory for the encoder
+        encoderfailed,  // the encoder failed
+        writefailed,    // writing the file failed
+        notstored,      // the finished file could not be synced or given its permissions
+        notrenamed      // the finished file could not take the target's name
+    };
+    struct Outcome {
+        Result result = Result::written;
+        int error = 0;  // the errno of a failed file operation
+        // The drawing was stopped by the interrupter: the file holds what was drawn, the rest of
+        // the image transparent black.
+        bool interrupted = false;
+        int surfacewidth = 0, surfaceheight = 0;  // of the part that could not be made
+        std::string sdlerror;                     // SDL's text then
+    };
+
+    // Draws and writes into a new file beside filename, which takes that name once it is
+    // complete: after a failure or a cancel an existing file of that name is as it was, and no
+    // file is left behind. The file has the permissions of a file created the ordinary way.
+    static Outcome render(const Job& job, const char* filename);
+
+    // Why a render failed, in words for a person: "no file can be created in its folder (No
+    // such file or directory)".
+    static std::string describe(const Outcome& out);
+};
+
+#endif

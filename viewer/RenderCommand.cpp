@@ -1,0 +1,80 @@
+// The render of the command line, through the same banded drawing and writing as Save PNG.
+#include "viewer/RenderCommand.h"
+
+#include "canvas/WorkerPool.h"
+
+#include "pictures/Feigenbaum.h"
+#include "pictures/HFractal.h"
+#include "pictures/Mandelbrot.h"
+#include "pictures/Mira.h"
+#include "pictures/PythagorasTree.h"
+#include "pictures/Sierpinski.h"
+
+#include <algorithm>
+#include <ctime>
+#include <unistd.h>
+
+double ProgressLine::monotonicSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+ProgressLine::ProgressLine(FILE* out, bool terminal, const std::string& filename, double (*now)())
+    : out(out), terminal(terminal), filename(filename), now(now), start(now())
+{
+}
+
+void ProgressLine::progress(double done)
+{
+    if (!shown && now() - start <= delay)
+        return;
+    shown = true;
+    int percent = done <= 0 ? 0 : done >= 1 ? 100 : (int)(done * 100);
+    if (terminal) {
+        if (percent != lastpercent)
+            fprintf(out, "\rfractal-viewer: rendering %s: %3d%%", filename.c_str(), percent);
+        lastpercent = percent;
+        return;
+    }
+    int quarter = percent / 25;
+    if (quarter > lastquarter)
+        fprintf(out, "fractal-viewer: rendering %s: %d%%\n", filename.c_str(), percent);
+    lastquarter = std::max(quarter, lastquarter);
+}
+
+void ProgressLine::finish()
+{
+    if (terminal && shown)
+        fputc('\n', out);
+    fflush(out);
+}
+
+int runRender(const RenderRequest& r, FILE* err)
+{
+    Mandelbrot mandelbrot;
+    Feigenbaum feigenbaum;
+    Mira mira;
+    HFractal hfractal;
+    PythagorasTree pythagorastree;
+    Sierpinski sierpinski;
+    BandedRender::Job job;
+    job.picture =
+        &applyRequest(r, mandelbrot, feigenbaum, mira, hfractal, pythagorastree, sierpinski);
+    job.view = r.view;
+    job.width = r.width;
+    job.height = r.height;
+    // Every core draws, unless FRACTAL_THREADS says otherwise.
+    WorkerPool pool(WorkerPool::configuredThreads());
+    job.pool = &pool;
+    ProgressLine line(err, isatty(fileno(err)) == 1, r.output);
+    job.watcher = &line;
+    BandedRender::Outcome out = BandedRender::render(job, r.output.c_str());
+    line.finish();
+    if (out.result == BandedRender::Result::written)
+        return renderwritten;
+    fprintf(err, "fractal-viewer: %s could not be written: %s\n", r.output.c_str(),
+            BandedRender::describe(out).c_str());
+    return rendernotwritten;
+}

@@ -1,0 +1,43 @@
+// The command line's render: one picture into a PNG file without a window, its progress on
+// standard error.
+#ifndef RENDERCOMMAND_H
+#define RENDERCOMMAND_H
+
+#include "viewer/BandedRender.h"
+#include "viewer/CommandLine.h"
+
+#include <cstdio>
+#include <string>
+
+// The progress of a render, shown once it has taken longer than delay: on a terminal one line
+// rewritten in place at every percent, otherwise a line then and at each further quarter.
+class ProgressLine : public BandedRender::Watcher {
+public:
+    static constexpr double delay = 1.0;  // seconds
+
+    // Seconds on a monotonic clock.
+    static double monotonicSeconds();
+
+    // now is the clock the delay is measured on; the render starts with the object.
+    ProgressLine(FILE* out, bool terminal, const std::string& filename,
+                 double (*now)() = monotonicSeconds);
+    void progress(double done) override;
+    // After the render: ends the line on a terminal, when one was shown.
+    void finish();
+
+private:
+    FILE* out;
+    bool terminal;
+    std::string filename;
+    double (*now)();
+    double start;
+    bool shown = false;
+    int lastpercent = -1;
+    int lastquarter = -1;
+};
+
+// Renders the request into its file. Gives renderwritten, or rendernotwritten after one line on
+// err that says why.
+int runRender(const RenderRequest& request, FILE* err);
+
+#endif
