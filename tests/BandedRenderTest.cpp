@@ -23,19 +23,6 @@
 
 namespace {
 
-std::string contents(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        text.push_back((char)c);
-    fclose(f);
-    return text;
-}
-
 // The pictures with their defaults, a few of their parameters changed.
 struct Pictures {
     Mandelbrot mandelbrot;

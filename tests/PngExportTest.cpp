@@ -23,19 +23,6 @@
 
 namespace {
 
-std::string contents(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        text.push_back((char)c);
-    fclose(f);
-    return text;
-}
-
 void writeText(const std::string& path, const char* text)
 {
     FILE* f = fopen(path.c_str(), "w");

@@ -4,6 +4,7 @@
 #include "canvas/Surface.h"
 #include "pictures/Mandelbrot.h"
 #include "TestFolder.h"
+#include "TestPng.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -40,59 +41,6 @@ Bytes readBytes(const std::string& path)
         bytes.insert(bytes.end(), buffer, buffer + n);
     fclose(f);
     return bytes;
-}
-
-// The image's bytes as libpng decodes them, row after row; empty when libpng refuses the file,
-// with its complaint (warnings too) in problem.
-struct Decoded {
-    unsigned width = 0, height = 0;
-    Bytes pixels;
-    std::string problem;
-};
-
-void complain(png_structp png, png_const_charp text)
-{
-    std::string* problem = (std::string*)png_get_error_ptr(png);
-    *problem += text;
-    *problem += "; ";
-}
-
-void refuse(png_structp png, png_const_charp text)
-{
-    complain(png, text);
-    png_longjmp(png, 1);
-}
-
-Decoded decode(const std::string& path)
-{
-    Decoded d;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
-        d.problem = "no file";
-        return d;
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &d.problem, refuse, complain);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f);
-        png_read_png(png, info, PNG_TRANSFORM_IDENTITY, NULL);
-        if (png_get_bit_depth(png, info) != 8 ||
-            png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA ||
-            png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
-            d.problem += "not 8-bit RGBA without interlacing";
-        } else {
-            d.width = png_get_image_width(png, info);
-            d.height = png_get_image_height(png, info);
-            png_bytepp rows = png_get_rows(png, info);
-            for (unsigned y = 0; y < d.height; ++y)
-                d.pixels.insert(d.pixels.end(), rows[y], rows[y] + (size_t)d.width * 4);
-        }
-    } else {
-        d.pixels.clear();
-    }
-    png_destroy_read_struct(&png, &info, NULL);
-    fclose(f);
-    return d;
 }
 
 unsigned long bigEndian(const unsigned char* p)
@@ -220,7 +168,7 @@ TEST(PngStream, DecodesLikeTheSurfaceWriterForAnyBandsAndThreads)
         Bytes image = pattern(size.w, size.h);
         std::string reference = folder.file("surface.png");
         ASSERT_EQ(writeSurface(reference, image, size.w, size.h), PngResult::written);
-        Decoded expected = decode(reference);
+        DecodedPng expected = decodePng(reference);
         ASSERT_EQ(expected.pixels, image) << expected.problem;
 
         Bytes first;
@@ -230,7 +178,7 @@ TEST(PngStream, DecodesLikeTheSurfaceWriterForAnyBandsAndThreads)
                 std::string path = folder.file("stream.png");
                 ASSERT_EQ(writeBands(path, image, size.w, size.h, std::min(band, size.h), t),
                           Result::written);
-                Decoded d = decode(path);
+                DecodedPng d = decodePng(path);
                 EXPECT_EQ(d.problem, "");
                 EXPECT_EQ(d.width, (unsigned)size.w);
                 EXPECT_EQ(d.height, (unsigned)size.h);
@@ -252,7 +200,7 @@ TEST(PngStream, WidestImageAcrossPiecesDecodesExactly)
     Folder folder;
     std::string path = folder.file("wide.png");
     ASSERT_EQ(writeBands(path, image, w, h, 2, 3), Result::written);
-    Decoded d = decode(path);
+    DecodedPng d = decodePng(path);
     EXPECT_EQ(d.problem, "");
     EXPECT_EQ(d.width, (unsigned)w);
     EXPECT_TRUE(d.pixels == image) << "decoded pixels differ";
@@ -266,7 +214,7 @@ TEST(PngStream, PicksEachFilterTypeWhereItSuits)
     Folder folder;
     std::string path = folder.file("filters.png");
     ASSERT_EQ(writeBands(path, image, w, h, h, 1), Result::written);
-    EXPECT_EQ(decode(path).pixels, image);
+    EXPECT_EQ(decodePng(path).pixels, image);
     std::vector<int> types = filterTypes(path, w);
     ASSERT_EQ(types.size(), (size_t)h);
     // Rows 0, 1, 2, 3 and 4 of each group of six suit none, sub, up, average and Paeth.
@@ -355,7 +303,7 @@ TEST(PngStream, CompressesLikeLibpng)
         ASSERT_GT(bytes.size(), 43u);
         EXPECT_EQ(bytes[41], 0x78) << "deflate with a 32 KiB window";
         EXPECT_EQ(bytes[42] >> 6, 3) << "the zlib header's level class";
-        EXPECT_TRUE(decode(banded).pixels == image);
+        EXPECT_TRUE(decodePng(banded).pixels == image);
     }
 }
 
@@ -405,7 +353,7 @@ TEST(PngStream, RowsBeyondOrShortOfTheHeightFail)
         EXPECT_EQ(r, c.written);
         EXPECT_EQ(stream.finish(), c.finished);
         EXPECT_EQ(stream.finish(), c.finished) << "a second finish";
-        EXPECT_EQ(decode(path).problem == "", c.finished == Result::written);
+        EXPECT_EQ(decodePng(path).problem == "", c.finished == Result::written);
     }
 }
 
@@ -494,5 +442,5 @@ TEST(PngStream, AbandonedStreamEndsAndLeavesNoValidFile)
         ASSERT_EQ(stream.write(image.data(), h / 2), Result::written);
         EXPECT_LE(stream.rowsWritten(), h / 2);
     }
-    EXPECT_NE(decode(path).problem, "");
+    EXPECT_NE(decodePng(path).problem, "");
 }

@@ -3,12 +3,27 @@
 #define TESTFOLDER_H
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string contents(const std::string& path)
+{
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return text;
+    int c;
+    while ((c = fgetc(f)) != EOF)
+        text.push_back((char)c);
+    fclose(f);
+    return text;
+}
 
 struct Folder {
     std::string path;

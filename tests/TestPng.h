@@ -10,7 +10,8 @@
 #include <vector>
 
 // The image's bytes as libpng decodes them, row after row (four bytes a pixel); empty, with
-// libpng's complaint in problem, when the file is not an 8-bit RGBA PNG that libpng reads.
+// libpng's complaint (warnings too) in problem, when the file is not an 8-bit RGBA PNG without
+// interlacing that libpng reads.
 struct DecodedPng {
     unsigned width = 0, height = 0;
     std::vector<unsigned char> pixels;
@@ -48,8 +49,9 @@ inline DecodedPng decodePng(const std::string& path)
         png_init_io(png, f);
         png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
         if (png_get_bit_depth(png, info) != 8 ||
-            png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA) {
-            d.problem += "not 8-bit RGBA";
+            png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA ||
+            png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+            d.problem += "not 8-bit RGBA without interlacing";
         } else {
             d.width = png_get_image_width(png, info);
             d.height = png_get_image_height(png, info);
