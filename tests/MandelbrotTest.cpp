@@ -497,7 +497,11 @@ TEST_F(MandelbrotThreads, InterruptedDrawingKeepsCompleteColumnsOnTheLeft)
                 }
                 const Sweep sweep = sweepOf(s, complete, l);
                 expectSweepShape(sweep, onethread);
-                EXPECT_EQ(sweep.firstincomplete == w, !interrupted);
+                // On workers the stop can come at a poll after the last tile has finished; the
+                // calling thread alone polls before every tile, so a stop leaves one undrawn.
+                if (!interrupted || onethread) {
+                    EXPECT_EQ(sweep.firstincomplete == w, !interrupted);
+                }
                 if (at == 1) {
                     EXPECT_EQ(litPixels(s), 0) << "the first check comes before any tile";
                 }
