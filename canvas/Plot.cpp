@@ -205,12 +205,14 @@ void Plot::pixelInBand(Plot* plots, int count, int& part, double x, double y, Ui
 namespace {
 // The opaque stores of Plot::pixels in one pixel width, with the mapping and the surface's
 // fields in locals: a store through a byte pointer could otherwise change any of them, and
-// they would be read again for every point.
+// they would be read again for every point. A part of a larger image stores the whole image's
+// pixels that fall on it.
 template <int bpp>
-void storeOpaque(const CanvasView& target, const double* xs, const double* ys, int count,
-                 Uint32 value)
+void storeOpaque(const CanvasView& target, const Limits limits, const double* xs, const double* ys,
+                 int count, Uint32 value)
 {
     const CanvasView mapping = target;  // toPixelPoint of a copy is the same arithmetic
+    const int ox = target.originx, oy = target.originy;
     SDL_Surface* s = target.surface;
     Uint8* const pixels = (Uint8*)s->pixels;
     const long pitch = s->pitch;
@@ -218,9 +220,9 @@ void storeOpaque(const CanvasView& target, const double* xs, const double* ys, i
     const int top = s->clip_rect.y, bottom = s->clip_rect.y + s->clip_rect.h - 1;
     for (int k = 0; k < count; ++k) {
         const Point p = toPixelPoint(mapping, xs[k], ys[k]);
-        if (!fits(p, Limits{Plot::limit, Plot::limit}))
+        if (!fits(p, limits))
             continue;
-        const int px = toCoordinate(p.x), py = toCoordinate(p.y);
+        const int px = toCoordinate(p.x) - ox, py = toCoordinate(p.y) - oy;
         if (px < left || px > right || py < top || py > bottom)
             continue;
         Uint8* at = pixels + py * pitch + px * bpp;
@@ -253,36 +255,28 @@ void Plot::pixels(const double* xs, const double* ys, int count, Uint32 color)
     if (target.probe)
         target.probe->calls.pixels += count;
     SDL_Surface* s = target.surface;
-    if (part) {
-        // A part of a larger image takes whole-image pixels through its own store.
+    if ((color & 255) != 255) {
+        // A colour that blends: the primitive's own arithmetic.
         int px, py;
         for (int k = 0; k < count; ++k)
             if (toImagePixel(xs[k], ys[k], px, py))
                 imagePixel(px, py, color);
         return;
     }
-    if ((color & 255) != 255) {
-        // A colour that blends: the primitive's own arithmetic.
-        Sint16 px, py;
-        for (int k = 0; k < count; ++k)
-            if (toPixel(xs[k], ys[k], px, py))
-                pixelColor(s, px, py, color);
-        return;
-    }
     const Uint32 value =
         SDL_MapRGBA(s->format, color >> 24, (color >> 16) & 255, (color >> 8) & 255, 255);
     switch (s->format->BytesPerPixel) {
     case 1:
-        storeOpaque<1>(target, xs, ys, count, value);
+        storeOpaque<1>(target, Limits{limitx, limity}, xs, ys, count, value);
         break;
     case 2:
-        storeOpaque<2>(target, xs, ys, count, value);
+        storeOpaque<2>(target, Limits{limitx, limity}, xs, ys, count, value);
         break;
     case 3:
-        storeOpaque<3>(target, xs, ys, count, value);
+        storeOpaque<3>(target, Limits{limitx, limity}, xs, ys, count, value);
         break;
     default:
-        storeOpaque<4>(target, xs, ys, count, value);
+        storeOpaque<4>(target, Limits{limitx, limity}, xs, ys, count, value);
         break;
     }
 }

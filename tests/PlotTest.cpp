@@ -510,6 +510,23 @@ TEST_P(PlotTest, PartsGetTheWholeSurfacesPixels)
             draw(part);
         EXPECT_EQ(parted.differingRows(s), 0) << "after the shape from " << g.a.x << "," << g.a.y;
     }
+    // The points of the shapes as one batch in each colour, opaque and blending.
+    std::vector<double> xs, ys;
+    for (const Shape& g : shapes)
+        for (Pt p : {g.a, g.b, g.c}) {
+            xs.push_back(p.x);
+            ys.push_back(-p.y);
+        }
+    for (int i = 0; i < 100; ++i) {
+        xs.push_back(i * 1.01 - 0.5);
+        ys.push_back(-(i * 0.79));
+    }
+    for (Uint32 color : colors) {
+        Plot(whole).pixels(xs.data(), ys.data(), (int)xs.size(), color);
+        for (CanvasView& part : parted.parts)
+            Plot(part).pixels(xs.data(), ys.data(), (int)xs.size(), color);
+        EXPECT_EQ(parted.differingRows(s), 0) << "after the batch in " << std::hex << color;
+    }
     EXPECT_GT(litPixels(s), 1000);
 
     // Column 33 is a part of its own in rows 0 to 39; the box over columns 40 to 50 reaches the
