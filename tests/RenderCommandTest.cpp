@@ -319,15 +319,15 @@ TEST(RenderCommand, UnwritableFileGivesOneLine)
     EXPECT_TRUE(folder.empty());
 }
 
-// Mira goes over its whole orbit of 20 million points for each of the three bands: a second or
-// more in all. On a pipe the progress is a few lines up to 100%; on a terminal one line that is
-// rewritten in place.
+// Mira goes over its whole orbit of 50 million points for each of the three bands: two seconds
+// or more in all, well past the second the progress waits for. On a pipe the progress is a few
+// lines up to 100%; on a terminal one line that is rewritten in place.
 TEST(RenderCommand, SlowRendersShowTheirProgress)
 {
     Folder folder;
     std::string path = folder.file("slow.png");
     const std::vector<std::string> args = {"--render", path, "--picture", "mira", "--width",
-                                           "600", "--height", "2500", "--iterations", "20000000"};
+                                           "600", "--height", "2500", "--iterations", "50000000"};
     ProgramRun piped = run(args);
     ASSERT_EQ(piped.status, 0) << piped.err;
     std::regex line("fractal-viewer: rendering " + path + ": ([0-9]+)%\n");
