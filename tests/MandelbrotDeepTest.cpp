@@ -7,6 +7,7 @@
 
 #include "TestSurfaces.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -186,6 +187,29 @@ TEST_F(MandelbrotDeep, DeepViewsMatchTheDirectIterationOnAnyPool)
             EXPECT_EQ(pixelValues(s), pixelValues(alone)) << threads << " threads";
         }
     }
+}
+
+// A deep view drawn into the parts of an image, band by band, on a pool: every part holds the
+// pixels of the drawing of the whole image, whose offsets from the centre it takes. At 1e-12
+// the seahorse valley's counts run into the thousands.
+TEST_F(MandelbrotDeep, PartsOfADeepImageGetTheWholeDrawing)
+{
+    Mandelbrot m;
+    m.gradientlength = 20000;
+    PreciseView v = seahorseView(1e-12, 120, 90);
+    ASSERT_FALSE(v.doubleSuffices());
+    SDL_Surface* whole = surface(120, 90);
+    CanvasView t = targetFor(whole, v);
+    m.draw(t);
+    WorkerPool pool(3);
+    t.pool = &pool;
+    PartedView parted(t, {0, 37, 38, 120}, {0, 50, 90}, 32);
+    for (int band = 0; band < 2; ++band)
+        m.drawParts(&parted.parts[band * 3], 3);
+    EXPECT_EQ(parted.differingRows(whole), 0);
+    std::vector<Uint32> values = pixelValues(whole);
+    std::sort(values.begin(), values.end());
+    EXPECT_GT(std::unique(values.begin(), values.end()) - values.begin(), 20) << "colours";
 }
 
 namespace {
