@@ -52,18 +52,18 @@ public:
         top = std::min(top, 63 - __builtin_clzl((unsigned long)room));
         // Whether a step of level l is held and valid falls from true to false as l grows: a
         // longer step's radius is never larger than its first half's, and the levels halve.
-        // So the search climbs while they are.
-        int low = 0;
-        while (low < top) {
-            const int l = low + 1;
-            const std::vector<Step>& level = levels[l];
-            const unsigned long index = (unsigned long)j >> l;
+        // So the search comes down from the longest allowed, which is valid while the
+        // difference is small against the orbit, most of a pixel's way near a minibrot.
+        int low = top;
+        while (low > 0) {
+            const std::vector<Step>& level = levels[low];
+            const unsigned long index = (unsigned long)j >> low;
             // A NaN radius compares false.
-            if (!(index < level.size() && size < level[index].radius))
+            if (index < level.size() && size < level[index].radius)
                 break;
-            low = l;
+            --low;
         }
-        if (low == 0)
+        if (low <= 0)
             return nullptr;
         length = 1L << low;
         return &levels[low][(unsigned long)j >> low];
