@@ -5,6 +5,7 @@
 #include "BenchSupport.h"
 #include "PerturbationColumns.h"
 
+#include "canvas/CanvasView.h"
 #include "canvas/ExtendedDouble.h"
 #include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
@@ -82,28 +83,6 @@ void reportCounts(benchmark::State& state, const std::vector<int>& counts)
     state.counters["iters/pixel"] = iterations / counts.size();
     state.counters["time/iter"] =
         benchmark::Counter(iterations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// One frame by perturbation on one thread: the reference orbit, then every column.
-void deepCounts(benchmark::State& state, DeepPlace place)
-{
-    PreciseView view;
-    if (!deepView(view, place)) {
-        state.SkipWithError("no view");
-        return;
-    }
-    std::vector<int> counts((size_t)framew * frameh);
-    for (auto _ : state) {
-        ReferenceOrbit orbit;
-        if (orbit.compute(view, limit, threshold, nullptr) != ReferenceOrbit::Result::Complete) {
-            state.SkipWithError("no orbit");
-            return;
-        }
-        columnBlock(view, orbit, 0, framew, counts.data(), nullptr);
-        benchmark::ClobberMemory();
-    }
-    state.counters["bits"] = view.precision();
-    reportCounts(state, counts);
 }
 
 // The largest |dc| of the view's pixels.
@@ -223,6 +202,29 @@ bool heldFrame(const PreciseView& view, int n, WorkerPool& pool, std::vector<int
         w, [&](int x) { counter.counts(x, 0, h, counts.data() + (size_t)x * h); },
         [] { return false; });
     return true;
+}
+
+// One frame on one thread as the deep drawing counts it: the reference (about a minibrot its
+// nucleus's cycle), the steps where the drawing takes them, every column.
+void deepCounts(benchmark::State& state, DeepPlace place)
+{
+    PreciseView view;
+    if (!deepView(view, place)) {
+        state.SkipWithError("no view");
+        return;
+    }
+    std::vector<int> counts;
+    BlaPhases phases;
+    for (auto _ : state) {
+        if (!heldFrame(view, limit, DrawContext::callingThread(), counts, phases)) {
+            state.SkipWithError("no orbit");
+            return;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["bits"] = view.precision();
+    phases.report(state);
+    reportCounts(state, counts);
 }
 
 // The minibrot view at the limit given as the argument, orbit and tables included.

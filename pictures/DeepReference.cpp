@@ -118,14 +118,9 @@ ReferenceOrbit::Result ReferenceCache::prepare(const PreciseView& view, int n,
     table = BlaTable();
     tablereach = -1;
     periodic = false;
-    ReferenceOrbit::Result made = ReferenceOrbit::Result::Complete;
-    if (n >= steplimit) {
-        made = cycleAt(view, n, maxsquarenorm, stop);
-        if (made == ReferenceOrbit::Result::PeriodFound) {
-            view.centre(point[0], point[1]);
-            made = held.compute(point[0], point[1], bits, n, maxsquarenorm, stop);
-        }
-    } else {
+    ReferenceOrbit::Result made = cycleAt(view, n, maxsquarenorm, stop);
+    if (made == ReferenceOrbit::Result::PeriodFound) {
+        view.centre(point[0], point[1]);
         made = held.compute(point[0], point[1], bits, n, maxsquarenorm, stop);
     }
     valid = made == ReferenceOrbit::Result::Complete;
@@ -169,7 +164,8 @@ const BlaTable* ReferenceCache::steps(const PreciseView& view, const std::functi
                                       BlaTable::Result& made)
 {
     made = BlaTable::Result::Complete;
-    if (!(view.pixelSize() < steppixel) && held.iterations() < steplimit)
+    const bool longcycle = periodic && held.length() > stepperiod;
+    if (!(view.pixelSize() < steppixel) && held.iterations() < steplimit && !longcycle)
         return nullptr;
     // The farthest pixel centre from the point, at a corner of the view.
     // Below a double's range it is 0, which every difference there is against a radius.

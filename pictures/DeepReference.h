@@ -90,20 +90,25 @@ public:
     // pixels inside: 15.5 ms on 15 threads, where perturbation takes about 0.5 ns an iteration,
     // 160 ms).
     static constexpr int steplimit = 10000;
-    // The steps over the held orbit for the view (one with a pixel below steppixel or a limit
-    // of steplimit or more), built on the first view that needs them and
-    // again for a view whose pixels lie farther from the point than the table allows; nullptr
-    // for views that do without. prepare() must have made the orbit ready for this view. stop
-    // is asked as BlaTable::build asks it; a stopped build leaves no table, and so does one
-    // without the memory, which the view then does without.
+    // So does a nucleus's cycle of this period or more: a pixel crosses each round in a few
+    // steps where perturbation takes the period (one thread, 800 x 600 at 5000 iterations, the
+    // minibrot in the view: period 29, 1e-20 wide, 331 ms by perturbation against 522 ms with
+    // the steps; period 69, 1e-50 wide, 354 against 206).
+    static constexpr long stepperiod = 48;
+    // The steps over the held orbit for the view (one with a pixel below steppixel, a limit
+    // of steplimit or more, or a cycle of stepperiod or more), built on the first view that
+    // needs them and again for a view whose pixels lie farther from the point than the table
+    // allows; nullptr for views that do without. prepare() must have made the orbit ready for
+    // this view. stop is asked as BlaTable::build asks it; a stopped build leaves no table, and
+    // so does one without the memory, which the view then does without.
     const BlaTable* steps(const PreciseView& view, const std::function<bool()>& stop,
                           BlaTable::Result& made);
 
-    // Views at steplimit or more look for the lowest period of a nucleus near their centre, up
-    // to the limit over this: Newton's method for it takes about a dozen passes over its period
-    // with the derivative, where the centre's orbit takes the limit. A nucleus found inside the
-    // view is the point, and its orbit of one period is held (the minibrot of period 8007 at
-    // 10^6: 8008 iterates in place of a million).
+    // Every view looks for the lowest period of a nucleus near its centre, up to the limit
+    // over this: Newton's method for it takes about a dozen passes over its period with the
+    // derivative, where the centre's orbit takes the limit. A nucleus found inside the view is
+    // the point, and its orbit of one period is held (the minibrot of period 8007 at 10^6: 8008
+    // iterates in place of a million).
     static constexpr int cycleshare = 8;
 
     const ReferenceOrbit& orbit() const { return held; }

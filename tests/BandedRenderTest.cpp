@@ -203,8 +203,8 @@ TEST(BandedRender, DeepImagesCountAgainstOneOrbit)
 // A drawing stopped by its interrupter: the file holds the bands up to the stop as drawn, and
 // every row after the band it stopped in is transparent black.
 // A file is drawn from its own view alone: a picture that kept the orbit of a wider view on
-// screen, which a zoom-in would count against, starts the file's image with an orbit at the
-// file's centre, and writes the bytes a picture new to the place writes.
+// screen, which a zoom-in would count against, starts the file's image with an orbit of the
+// file's own view, and writes the bytes a picture new to the place writes.
 TEST(BandedRender, DeepImagesForgetTheOrbitOfEarlierDrawings)
 {
     const int W = 120, H = 90;
@@ -212,12 +212,9 @@ TEST(BandedRender, DeepImagesForgetTheOrbitOfEarlierDrawings)
     mpfr_inits2(200, cx, cy, (mpfr_ptr)nullptr);
     mpfr_set_str(cx, "0.0000000000000000000021", 10, MPFR_RNDN);
     mpfr_set_str(cy, "1.0000000000000000000003", 10, MPFR_RNDN);
-    PreciseView wide, zoomed;
+    PreciseView wide;
     ASSERT_TRUE(wide.setCentred(cx, cy, 1e-20, 0.75e-20, W, H, true));
     mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
-    // A zoom-in off to the side of the wide view's centre that still holds it.
-    zoomed = wide;
-    ASSERT_TRUE(zoomed.zoomIn(W / 2 - 10, H / 2 - 8, W / 2 + 20, H / 2 + 15));
     Folder folder;
     std::string kept = folder.file("kept.png"), fresh = folder.file("fresh.png");
 
@@ -228,6 +225,12 @@ TEST(BandedRender, DeepImagesForgetTheOrbitOfEarlierDrawings)
     CanvasView screen = deepTarget(s, wide);
     m.draw(screen);
     SDL_FreeSurface(s);
+    // A zoom-in off to the side of the wide view's reference point that still holds it.
+    const PixelOffsets o = m.reference().offsets(wide);
+    const int px = std::clamp((int)(-o.dx0 * o.xscale), 10, W - 21),
+              py = std::clamp((int)(o.dy0 * o.yscale), 8, H - 16);
+    PreciseView zoomed = wide;
+    ASSERT_TRUE(zoomed.zoomIn(px - 10, py - 8, px + 20, py + 15));
     ASSERT_TRUE(m.reference().suits(zoomed, m.gradientlength, m.maxsquarenorm))
         << "a zoom-in on screen would keep the wide view's orbit";
 
@@ -235,12 +238,11 @@ TEST(BandedRender, DeepImagesForgetTheOrbitOfEarlierDrawings)
     job.precise = &zoomed;
     ASSERT_EQ(BandedRender::render(job, kept.c_str()).result, SaveResult::written);
     EXPECT_EQ(m.reference().computed(), 2) << "the file's image computes an orbit of its own";
-    mpfr_t zx, zy;
-    mpfr_inits2(zoomed.precision() + 1, zx, zy, (mpfr_ptr)nullptr);
-    zoomed.centre(zx, zy);
-    EXPECT_EQ(mpfr_cmp(m.reference().x(), zx), 0);
-    EXPECT_EQ(mpfr_cmp(m.reference().y(), zy), 0);
-    mpfr_clears(zx, zy, (mpfr_ptr)nullptr);
+    ReferenceCache own;
+    ASSERT_EQ(own.prepare(zoomed, m.gradientlength, m.maxsquarenorm, nullptr),
+              ReferenceOrbit::Result::Complete);
+    EXPECT_EQ(mpfr_cmp(m.reference().x(), own.x()), 0);
+    EXPECT_EQ(mpfr_cmp(m.reference().y(), own.y()), 0);
 
     Mandelbrot newcomer;
     newcomer.gradientlength = m.gradientlength;

@@ -458,23 +458,13 @@ INSTANTIATE_TEST_SUITE_P(, DeepFrames, testing::ValuesIn(frames()), frameName);
 
 namespace {
 
-// The frames at limits where a picture looks for a nucleus near the view's centre.
-std::vector<Frame> longFrames()
-{
-    std::vector<Frame> all;
-    for (const Frame& f : frames())
-        if (f.limit >= ReferenceCache::steplimit)
-            all.push_back(f);
-    return all;
-}
-
 class HeldFrames : public DeepFrames {};
 
 }  // namespace
 
-// Against the orbit a picture holds for the view: about a minibrot the orbit of its nucleus,
-// one period long, which the pixels follow round; the counts agree with the direct iteration
-// as closely as those against the centre's whole orbit.
+// Against the orbit a picture holds for the view, with its steps where it takes them: about a
+// minibrot the orbit of its nucleus, one period long, which the pixels follow round; the counts
+// agree with the direct iteration as closely as those against the centre's whole orbit.
 TEST_P(HeldFrames, CountsMatchTheDirectIteration)
 {
     const Frame& f = GetParam();
@@ -487,7 +477,9 @@ TEST_P(HeldFrames, CountsMatchTheDirectIteration)
     BlaTable::Result made;
     const BlaTable* steps = cache.steps(view, nullptr, made);
     ASSERT_EQ(made, BlaTable::Result::Complete);
-    ASSERT_NE(steps, nullptr);
+    if (f.limit >= ReferenceCache::steplimit) {
+        EXPECT_NE(steps, nullptr);
+    }
     PerturbationCounter counter(cache.orbit(), cache.offsets(view), 0, 0, framew, frameh,
                                 Path::Automatic, steps);
     std::vector<int> counts((size_t)framew * frameh);
@@ -496,7 +488,9 @@ TEST_P(HeldFrames, CountsMatchTheDirectIteration)
     long interior = 0;
     for (int c : counts)
         interior += c == f.limit;
-    EXPECT_GT(interior, 0);
+    if (f.interior) {
+        EXPECT_GT(interior, 0);
+    }
     EXPECT_LT(interior, (long)counts.size());
     const int samples = f.samples;
     Agreement a = compareWithDirect(view, counts, f.limit, samples, "held");
@@ -525,11 +519,13 @@ TEST_P(HeldFrames, VectorPathsCountLikeTheScalarLoop)
     long interior = 0;
     for (int c : scalar)
         interior += c == f.limit;
-    EXPECT_GT(interior, 0);
+    if (f.interior) {
+        EXPECT_GT(interior, 0);
+    }
     expectScalarCountsOnVectorPaths(scalar, count);
 }
 
-INSTANTIATE_TEST_SUITE_P(, HeldFrames, testing::ValuesIn(longFrames()), frameName);
+INSTANTIATE_TEST_SUITE_P(, HeldFrames, testing::ValuesIn(frames()), frameName);
 
 namespace {
 
