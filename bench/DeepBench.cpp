@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -430,10 +432,9 @@ void drawDeep(benchmark::State& state, DeepPlace place, WorkerPool* pool)
 }
 
 // The frame 10^-depth wide about i, 0.23 and 0.17 widths off it, as farCounts counts it by
-// hand, drawn as the window draws it: below a double's range at 1e-1000.
-void drawFar(benchmark::State& state, WorkerPool* pool)
+// hand: below a double's range at 1e-1000.
+bool farView(PreciseView& precise, int depth)
 {
-    const int depth = (int)state.range(0);
     const long bits = (long)(depth * 3.33) + 96;
     Number cx(bits), cy(bits), width(bits), offset(bits);
     mpfr_ui_pow_ui(width, 10, depth, nearest);
@@ -441,26 +442,38 @@ void drawFar(benchmark::State& state, WorkerPool* pool)
     mpfr_mul_d(cx, width, 0.23, nearest);
     mpfr_mul_d(offset, width, 0.17, nearest);
     mpfr_add_ui(cy, offset, 1, nearest);
-    PreciseView precise;
     const ExtendedDouble w = toExtended(width);
-    if (!precise.setCentred(cx, cy, w, w * ExtendedDouble(0.75), framew, frameh, true)) {
+    return precise.setCentred(cx, cy, w, w * ExtendedDouble(0.75), framew, frameh, true);
+}
+
+// The far frame drawn as the window draws it.
+void drawFar(benchmark::State& state, WorkerPool* pool)
+{
+    PreciseView precise;
+    if (!farView(precise, (int)state.range(0))) {
         state.SkipWithError("no view");
         return;
     }
     drawView(state, precise, pool);
 }
 
+// A first frame and the zoom-ins after it.
+struct ZoomPlace {
+    std::function<bool(PreciseView&)> view;
+    int limit;
+};
+
 // The frame after a zoom-in next to the last one: a rubber band half as wide, off the centre but
 // holding it, drawn against the orbit the first frame computed (keep), or against a new orbit
 // at its own centre for each frame.
-void drawZoomedIn(benchmark::State& state, DeepPlace place, WorkerPool* pool, bool keep)
+void drawZoomedIn(benchmark::State& state, ZoomPlace place, WorkerPool* pool, bool keep)
 {
     if (!BenchSupport::windowsopen) {
         state.SkipWithError("the real event pump needs an X display");
         return;
     }
     PreciseView first;
-    if (!deepView(first, place)) {
+    if (!place.view(first)) {
         state.SkipWithError("no view");
         return;
     }
@@ -471,7 +484,7 @@ void drawZoomedIn(benchmark::State& state, DeepPlace place, WorkerPool* pool, bo
     }
     SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
     Mandelbrot m;
-    m.gradientlength = limit;
+    m.gradientlength = place.limit;
     CanvasView view = deepTarget(s, first, pool);
     m.draw(view);
     view = deepTarget(s, next, pool);
@@ -481,7 +494,7 @@ void drawZoomedIn(benchmark::State& state, DeepPlace place, WorkerPool* pool, bo
             m.draw(view);
         } else {
             Mandelbrot fresh;
-            fresh.gradientlength = limit;
+            fresh.gradientlength = place.limit;
             fresh.draw(view);
             length = fresh.reference().orbit().length();
         }
@@ -509,11 +522,20 @@ void registerDeepBenchmarks(WorkerPool& pool)
         ->Unit(benchmark::kMillisecond)
         ->Arg(50)
         ->Arg(1000);
-    benchmark::RegisterBenchmark("Deep/mandelbrot/zoomedin/1e-50", drawZoomedIn, places[1], &pool, true)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Deep/mandelbrot/zoomedin/fresh/1e-50", drawZoomedIn, places[1], &pool,
-                                 false)
-        ->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        ZoomPlace place;
+    } zooms[] = {
+        {"1e-50", {[](PreciseView& v) { return deepView(v, places[1]); }, limit}},
+        {"far/i/1000/50000", {[](PreciseView& v) { return farView(v, 1000); }, 50000}},
+    };
+    for (const auto& z : zooms)
+        for (bool keep : {true, false}) {
+            const std::string name =
+                std::string("Deep/mandelbrot/zoomedin/") + (keep ? "" : "fresh/") + z.name;
+            benchmark::RegisterBenchmark(name.c_str(), drawZoomedIn, z.place, &pool, keep)
+                ->Unit(benchmark::kMillisecond);
+        }
     for (const DeepPlace& place : places) {
         char name[32];
         snprintf(name, sizeof name, "Deep/mandelbrot/%g", place.width);
