@@ -52,6 +52,7 @@ BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
 {
     std::vector<std::vector<Step>>().swap(levels);
     complete = false;
+    wholelength = 0;
     const long last = orbit.length() - 1;
     const double* Z = orbit.data();
     const double limit = orbit.maxSquareNorm();
@@ -98,7 +99,29 @@ BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
     if (result == Result::OutOfMemory)
         std::vector<std::vector<Step>>().swap(levels);
     complete = result == Result::Complete;
+    if (complete)
+        buildWhole(Z, last, dcmax, limit);
     return result;
+}
+
+void BlaTable::buildWhole(const double* Z, long last, double dcmax, double maxsquarenorm)
+{
+    Step merged{};
+    int parts = 0;
+    for (long m = 1; m < last; ++parts) {
+        // The longest stored step from m that stays within the orbit; a single at the end.
+        int l = (int)levels.size() - 1;
+        while (l > 0 && !(((m - 1) & ((1L << l) - 1)) == 0 && (1L << l) <= last - m &&
+                          (unsigned long)(m - 1) >> l < levels[l].size()))
+            --l;
+        const Step part = l > 0 ? levels[l][(unsigned long)(m - 1) >> l] : single(Z + 2 * m);
+        merged = parts == 0 ? part : merge(merged, part, Z + 2 * m, dcmax, maxsquarenorm);
+        m += 1L << l;
+    }
+    if (parts > 1) {
+        whole = merged;
+        wholelength = last - 1;
+    }
 }
 
 namespace {

@@ -42,6 +42,10 @@ public:
     // a difference of size |re| + |im|, with its length; nullptr when no stored step is.
     const Step* find(long m, double size, long room, long& length) const
     {
+        if (m == 1 && wholelength > 0 && room >= wholelength && size < whole.radius) {
+            length = wholelength;
+            return &whole;
+        }
         const long j = m - 1;
         int top = levelCount() - 1;
         // Steps of level l start where j is a multiple of 2^l, and take 2^l iterations.
@@ -85,7 +89,15 @@ public:
     const std::vector<Step>& level(int l) const { return levels[l]; }
 
 private:
+    // The step from iterate 1 to the orbit's last, merged from the levels' steps that make it
+    // up, where that takes more than one: the levels cross an orbit in one step for each bit of
+    // its length, and the pixels of a nucleus's cycle cross all of it once a round. Its length
+    // is 0 where there is none.
+    void buildWhole(const double* Z, long last, double dcmax, double maxsquarenorm);
+
     std::vector<std::vector<Step>> levels;
+    Step whole{};
+    long wholelength = 0;
     bool complete = false;
 };
 

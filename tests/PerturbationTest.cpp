@@ -945,6 +945,49 @@ TEST(Bilinear, HandWorkedStepsOverTheOrbitOfI)
     }
 }
 
+// Over Z_1 to Z_5 of the orbit of i the levels hold the quadruple from Z_1 and leave Z_5 single;
+// the step over the whole orbit is their merge: A = (-2i)(-32i) = -64, B = (-2i)(-13 + 6i) + 1
+// = 13 + 26i, radius min(e / 4, 2 e / |-32i|) = e / 16. It serves a difference below that radius
+// with room for all five iterations; otherwise the levels' longest step does.
+TEST(Bilinear, StepOverTheWholeOrbitFromItsFirstIterate)
+{
+    ReferenceOrbit orbit;
+    ASSERT_EQ(orbitOf(orbit, 0, 1, 5, 1000.0), ReferenceOrbit::Result::Complete);
+    ASSERT_EQ(orbit.length(), 7);
+    BlaTable table;
+    ASSERT_EQ(table.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
+    const double e = BlaTable::tolerance;
+    const struct {
+        double size;
+        long room;
+        long length;
+    } cases[] = {
+        {0.0, 100, 5}, {e / 16 * 0.99, 5, 5}, {e / 16, 100, 4}, {0.0, 4, 4}, {2 * e, 100, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << ", room " << c.room);
+        long length = 0;
+        const BlaTable::Step* s = table.find(1, c.size, c.room, length);
+        ASSERT_EQ(s != nullptr, c.length > 0);
+        if (!s)
+            continue;
+        EXPECT_EQ(length, c.length);
+        if (c.length == 5) {
+            EXPECT_EQ(s->ar, -64);
+            EXPECT_EQ(s->ai, 0);
+            EXPECT_EQ(s->br, 13);
+            EXPECT_EQ(s->bi, 26);
+            EXPECT_DOUBLE_EQ(s->radius, e / 16);
+        } else {
+            EXPECT_EQ(s, &table.level(2)[0]);
+        }
+    }
+    // From a later iterate the levels alone.
+    long length = 0;
+    EXPECT_EQ(table.find(3, 0.0, 100, length), &table.level(1)[1]);
+    EXPECT_EQ(length, 2);
+}
+
 // The longest valid step that fits: by the size of the difference, the room left before the
 // orbit's end or the limit, and where a level's steps start.
 TEST(Bilinear, FindTakesTheLongestStepThatFits)
