@@ -251,6 +251,17 @@ PreciseView interiorView(int w, int h, double width = 1e-300)
     return v;
 }
 
+// A view of the given width 0.23 and 0.17 widths off the Misiurewicz point i, where the
+// pixels' counts grow with the depth and no step crosses them to the limit.
+PreciseView nearI(int w, int h, double width)
+{
+    Big cx(1100, 0.23 * width), cy(1100, 0.17 * width);
+    mpfr_add_ui(cy, cy, 1, nearest);
+    PreciseView v;
+    EXPECT_TRUE(v.setCentred(cx, cy, width, 0.75 * width, w, h, true));
+    return v;
+}
+
 void pushKey()
 {
     SDL_Event key = {};
@@ -377,10 +388,10 @@ TEST_F(MandelbrotDeep, KeyStopsTheBilinearSteps)
     }
 }
 
-// A key arriving once the orbit is complete stops the per-pixel pass inside the cardioid, by
-// perturbation 1e-30 wide and with the bilinear steps 1e-100 wide: some pixels are drawn, not
-// all of them, and nothing goes on drawing. The key comes a fifth of the way through the checks
-// of a whole drawing, then, should that fall before the first tile or after the end, two fifths
+// A key arriving once the orbit is complete stops the per-pixel pass, by perturbation inside
+// the cardioid 1e-30 wide and with the bilinear steps near i 1e-100 wide (inside the cardioid
+// one step crosses the whole orbit): some pixels are drawn, not all of them, and nothing goes
+// on drawing. The key comes a fifth of the way through the checks of a whole drawing, then, should that fall before the first tile or after the end, two fifths
 // and so on: the checks come once a millisecond while the workers count, so on a loaded machine
 // a share of the first drawing's checks is not the same share of the second's.
 TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
@@ -391,8 +402,7 @@ TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
     // The palette asks once every paletteinterval entries, the orbit every stopinterval
     // iterations, then the pass asks.
     const long orbitchecks = n / Mandelbrot::paletteinterval + (n + 1) / ReferenceOrbit::stopinterval;
-    // The steps leave a pixel a few dozen iterations: a frame of them takes more pixels.
-    const PreciseView views[] = {interiorView(512, 96, 1e-30), interiorView(2048, 384, 1e-100)};
+    const PreciseView views[] = {interiorView(512, 96, 1e-30), nearI(2048, 384, 1e-100)};
     for (const PreciseView& v : views)
     for (int threads : {0, 4}) {
         const int w = v.width(), h = v.height();

@@ -66,6 +66,6 @@ TEST(DisplayLoss, ProgramEndsWhenTheServerGoesAway)
         usleep(attempt * 100000);
         server.kill();
         EXPECT_EQ(s.waitExit(10000), 1) << "the program must end with a failure status; it said: " << s.err();
-        EXPECT_GT(s.waitErr("X I/O error", 1000), 0);
+        EXPECT_GT(s.waitErr("X I/O error", 1000), 0) << s.err();
     }
 }
