@@ -144,21 +144,25 @@ void interruptLatency(benchmark::State& state, WorkerPool* pool)
 enum class DeepPhase { Orbit, Steps, Pixels };
 
 // A deep drawing 1e-100 wide inside the cardioid at 2^20 iterations, each try with a new picture:
-// the reference orbit (half a second at 430 bits), the bilinear steps over it, then the pixels (at
-// 2^18, where the orbit is short, so that the pixels take a good share). Keys fall into the
-// phase asked for, as timed in a first drawing.
+// the reference orbit (half a second at 430 bits), the bilinear steps over it; then the pixels
+// 0.23 and 0.17 widths off i at 5000, where the orbit is short and the pixels take most of the
+// drawing (inside the cardioid one step crosses a pixel's whole orbit). Keys fall into the phase
+// asked for, as timed in a first drawing.
 void deepLatency(benchmark::State& state, WorkerPool* pool, DeepPhase phase)
 {
     if (!BenchSupport::windowsopen) {
         state.SkipWithError("the real event pump needs an X display");
         return;
     }
-    const int n = phase == DeepPhase::Pixels ? 1 << 18 : 1 << 20;
+    const bool pixels = phase == DeepPhase::Pixels;
+    const int n = pixels ? 5000 : 1 << 20;
     mpfr_t cx, cy;
     mpfr_init2(cx, 400);
     mpfr_init2(cy, 400);
-    mpfr_set_str(cx, "-0.1", 10, MPFR_RNDN);
-    mpfr_set_str(cy, "0.05", 10, MPFR_RNDN);
+    mpfr_set_d(cx, pixels ? 0.23e-100 : -0.1, MPFR_RNDN);
+    mpfr_set_d(cy, pixels ? 0.17e-100 : 0.05, MPFR_RNDN);
+    if (pixels)
+        mpfr_add_ui(cy, cy, 1, MPFR_RNDN);
     PreciseView precise;
     const bool made = precise.setCentred(cx, cy, 1e-100, 0.75e-100, 800, 600, true);
     mpfr_clear(cx);
