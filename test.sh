@@ -33,10 +33,11 @@ ctest_step() {
 cmake -S . -B build -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
-# Each test gets at most its own timeout; the whole run shares one X server. The desktop tests
-# (label desk) need a window manager, which scripts/with-openbox.sh starts on a server of its own.
+# Each test gets at most its own timeout; the unit tests share one X server, each end-to-end
+# test starts one of its own. The desktop tests (label desk) need a window manager, which
+# scripts/with-x.sh --openbox starts on a server of its own.
 ctest_step tests build "${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" -LE desk
-ctest_step "desk tests" build scripts/with-openbox.sh ctest --test-dir build --output-on-failure -L desk
+ctest_step "desk tests" build scripts/with-x.sh --openbox ctest --test-dir build --output-on-failure -L desk
 
 # The benchmarks once each, to show they still run; ./README.md says how to measure with them.
 if [ -x build/fractal-bench ]; then
@@ -83,7 +84,7 @@ sanitized=(env ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast
   SDL12COMPAT_OPENGL_SCALING=0 SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software)
 ctest_step "tests under AddressSanitizer" build-asan "${sanitized[@]}" "${xvfb[@]}" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE desk
-ctest_step "desk tests under AddressSanitizer" build-asan "${sanitized[@]}" scripts/with-openbox.sh \
+ctest_step "desk tests under AddressSanitizer" build-asan "${sanitized[@]}" scripts/with-x.sh --openbox \
   ctest --test-dir build-asan --output-on-failure -L desk
 
 if [ ${#failed[@]} -gt 0 ]; then
