@@ -34,9 +34,13 @@ cmake -S . -B build -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 
 # Each test gets at most its own timeout; the unit tests share one X server, each end-to-end
-# test starts one of its own. The desktop tests (label desk) need a window manager, which
-# scripts/with-x.sh --openbox starts on a server of its own.
-ctest_step tests build "${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" -LE desk
+# test (label e2e) starts one of its own, and they run apart from the unit tests, on half the
+# cores: on two, one at a time with the machine to itself, as their timing wants under the
+# sanitizer. The desktop tests (label desk) need a window manager, which scripts/with-x.sh
+# --openbox starts on a server of its own.
+e2ejobs=$(( jobs / 2 > 1 ? jobs / 2 : 1 ))
+ctest_step tests build "${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" -LE 'desk|e2e'
+ctest_step "end-to-end tests" build ctest --test-dir build --output-on-failure -j "$e2ejobs" -L e2e
 ctest_step "desk tests" build scripts/with-x.sh --openbox ctest --test-dir build --output-on-failure -L desk
 
 # The benchmarks once each, to show they still run; ./README.md says how to measure with them.
@@ -83,7 +87,9 @@ sanitized=(env ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:fast
   LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
   SDL12COMPAT_OPENGL_SCALING=0 SDL_FRAMEBUFFER_ACCELERATION=0 SDL_RENDER_DRIVER=software)
 ctest_step "tests under AddressSanitizer" build-asan "${sanitized[@]}" "${xvfb[@]}" \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE desk
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE 'desk|e2e'
+ctest_step "end-to-end tests under AddressSanitizer" build-asan "${sanitized[@]}" \
+  ctest --test-dir build-asan --output-on-failure -j "$e2ejobs" -L e2e
 ctest_step "desk tests under AddressSanitizer" build-asan "${sanitized[@]}" scripts/with-x.sh --openbox \
   ctest --test-dir build-asan --output-on-failure -L desk
 
