@@ -140,27 +140,6 @@ bool blaFrame(const PreciseView& view, int n, WorkerPool& pool, std::vector<int>
     return true;
 }
 
-// One frame with the bilinear steps: orbit, tables and pixels.
-void blaCounts(benchmark::State& state, DeepPlace place, WorkerPool* pool)
-{
-    PreciseView view;
-    if (!deepView(view, place)) {
-        state.SkipWithError("no view");
-        return;
-    }
-    std::vector<int> counts;
-    BlaPhases phases;
-    for (auto _ : state) {
-        if (!blaFrame(view, limit, *pool, counts, phases)) {
-            state.SkipWithError("no orbit");
-            return;
-        }
-        benchmark::ClobberMemory();
-    }
-    state.counters["threads"] = pool->threads();
-    phases.report(state);
-    reportCounts(state, counts);
-}
 
 // The minibrot of period 8007 in the spirals of the Seahorse Valley, about 9e-33 across by the
 // size estimate: a view 1.6e-32 wide about its nucleus, moved by a tenth of the width, with about
@@ -206,9 +185,11 @@ bool heldFrame(const PreciseView& view, int n, WorkerPool& pool, std::vector<int
     return true;
 }
 
-// One frame on one thread as the deep drawing counts it: the reference (about a minibrot its
-// nucleus's cycle), the steps where the drawing takes them, every column.
-void deepCounts(benchmark::State& state, DeepPlace place)
+// How a frame of a place is counted: blaFrame or heldFrame.
+using FrameCounts = bool (*)(const PreciseView&, int, WorkerPool&, std::vector<int>&, BlaPhases&);
+
+// One frame of the place counted by frame on the pool, with its phases.
+void placeCounts(benchmark::State& state, DeepPlace place, FrameCounts frame, WorkerPool* pool)
 {
     PreciseView view;
     if (!deepView(view, place)) {
@@ -218,12 +199,13 @@ void deepCounts(benchmark::State& state, DeepPlace place)
     std::vector<int> counts;
     BlaPhases phases;
     for (auto _ : state) {
-        if (!heldFrame(view, limit, DrawContext::callingThread(), counts, phases)) {
+        if (!frame(view, limit, *pool, counts, phases)) {
             state.SkipWithError("no orbit");
             return;
         }
         benchmark::ClobberMemory();
     }
+    state.counters["threads"] = pool->threads();
     state.counters["bits"] = view.precision();
     phases.report(state);
     reportCounts(state, counts);
@@ -539,12 +521,13 @@ void registerDeepBenchmarks(WorkerPool& pool)
     for (const DeepPlace& place : places) {
         char name[32];
         snprintf(name, sizeof name, "Deep/mandelbrot/%g", place.width);
-        benchmark::RegisterBenchmark(name, deepCounts, place)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name, placeCounts, place, heldFrame, &DrawContext::callingThread())
+            ->Unit(benchmark::kMillisecond);
     }
     for (const DeepPlace& place : places) {
         char name[32];
         snprintf(name, sizeof name, "Deep/bla/%g", place.width);
-        benchmark::RegisterBenchmark(name, blaCounts, place, &pool)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name, placeCounts, place, blaFrame, &pool)->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("Deep/minibrot8007", minibrotCounts, &pool)
         ->Unit(benchmark::kMillisecond)
