@@ -74,12 +74,13 @@ bool deepView(PreciseView& view, const DeepPlace& place)
     return view.setCentred(cx, cy, place.width, place.width * 0.75, framew, frameh, true);
 }
 
-void reportCounts(benchmark::State& state, const std::vector<int>& counts)
+// The share of pixels that reach the limit n, the iterations a pixel and their time.
+void reportCounts(benchmark::State& state, const std::vector<int>& counts, int n = limit)
 {
     double iterations = 0, interior = 0;
     for (int c : counts) {
         iterations += c;
-        interior += c >= limit;
+        interior += c >= n;
     }
     state.counters["interior"] = interior / counts.size();
     state.counters["iters/pixel"] = iterations / counts.size();
@@ -188,18 +189,14 @@ bool heldFrame(const PreciseView& view, int n, WorkerPool& pool, std::vector<int
 // How a frame of a place is counted: blaFrame or heldFrame.
 using FrameCounts = bool (*)(const PreciseView&, int, WorkerPool&, std::vector<int>&, BlaPhases&);
 
-// One frame of the place counted by frame on the pool, with its phases.
-void placeCounts(benchmark::State& state, DeepPlace place, FrameCounts frame, WorkerPool* pool)
+// One frame of the view at limit n counted by frame on the pool, with its phases.
+void viewCounts(benchmark::State& state, const PreciseView& view, int n, FrameCounts frame,
+                WorkerPool* pool)
 {
-    PreciseView view;
-    if (!deepView(view, place)) {
-        state.SkipWithError("no view");
-        return;
-    }
     std::vector<int> counts;
     BlaPhases phases;
     for (auto _ : state) {
-        if (!frame(view, limit, *pool, counts, phases)) {
+        if (!frame(view, n, *pool, counts, phases)) {
             state.SkipWithError("no orbit");
             return;
         }
@@ -208,7 +205,18 @@ void placeCounts(benchmark::State& state, DeepPlace place, FrameCounts frame, Wo
     state.counters["threads"] = pool->threads();
     state.counters["bits"] = view.precision();
     phases.report(state);
-    reportCounts(state, counts);
+    reportCounts(state, counts, n);
+}
+
+// The place's frame at 5000 iterations.
+void placeCounts(benchmark::State& state, DeepPlace place, FrameCounts frame, WorkerPool* pool)
+{
+    PreciseView view;
+    if (!deepView(view, place)) {
+        state.SkipWithError("no view");
+        return;
+    }
+    viewCounts(state, view, limit, frame, pool);
 }
 
 // The minibrot view at the limit given as the argument, orbit and tables included.
@@ -219,26 +227,7 @@ void minibrotCounts(benchmark::State& state, WorkerPool* pool)
         state.SkipWithError("no view");
         return;
     }
-    const int n = (int)state.range(0);
-    std::vector<int> counts;
-    BlaPhases phases;
-    for (auto _ : state) {
-        if (!heldFrame(view, n, *pool, counts, phases)) {
-            state.SkipWithError("no orbit");
-            return;
-        }
-        benchmark::ClobberMemory();
-    }
-    double interior = 0, iterations = 0;
-    for (int c : counts) {
-        interior += c >= n;
-        iterations += c;
-    }
-    state.counters["threads"] = pool->threads();
-    state.counters["bits"] = view.precision();
-    state.counters["interior"] = interior / counts.size();
-    state.counters["iters/pixel"] = iterations / counts.size();
-    phases.report(state);
+    viewCounts(state, view, (int)state.range(0), heldFrame, pool);
 }
 
 // Frames about the Misiurewicz point i, 0.23 and 0.17 widths off it, from 1e-50 to 1e-1000
