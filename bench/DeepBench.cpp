@@ -266,6 +266,8 @@ void farCounts(benchmark::State& state)
         t0 = Clock::now();
         BlaTable table;
         table.build(orbit, (ExtendedDouble(framew) * pixel).toDouble(), nullptr);
+        if (extended)
+            table.share(orbit, ExtendedDouble((framew + frameh) / 2.0) * pixel);
         phases.tablems = msSince(t0);
         for (int x = 0; x < framew; ++x) {
             const ExtendedDouble ox = ExtendedDouble(x - (framew - 1) / 2.0) * pixel;

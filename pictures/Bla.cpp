@@ -94,6 +94,7 @@ BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
     std::vector<std::vector<Step>>().swap(levels);
     complete = false;
     wholelength = 0;
+    shared = Prefix{};
     const long last = orbit.length() - 1;
     const double* Z = orbit.data();
     const double limit = orbit.maxSquareNorm();
@@ -163,6 +164,45 @@ void BlaTable::buildWhole(const double* Z, long last, double dcmax, double maxsq
         whole = merged;
         wholelength = last - 1;
     }
+}
+
+void BlaTable::share(const ReferenceOrbit& orbit, const ExtendedDouble& bound)
+{
+    shared = Prefix{};
+    shared.bound = bound;
+    const double* Z = orbit.data();
+    const long last = orbit.length() - 1;
+    const long n = orbit.iterations();
+    const ExtendedDouble limit(orbit.maxSquareNorm());
+    ExtendedDouble pr(1.0), pi(0.0);
+    // At iterate m the count stands at m - 1, as a pixel's does that has not rebased.
+    for (long m = 1; levelCount() > 0 && m < last;) {
+        // |re| + |im| of P dc is at most (|Pr| + |Pi|)(|dcx| + |dcy|).
+        const ExtendedDouble size = (abs(pr) + abs(pi)) * bound;
+        long length = 0;
+        const Step* s = find(m, size.toDouble(), std::min(last - m, n - (m - 1)), length);
+        if (!s || !(size.toDouble() < s->linear))
+            break;
+        const ExtendedDouble ar(s->ar), ai(s->ai);
+        const ExtendedDouble nr = (ar * pr - ai * pi) + ExtendedDouble(s->br);
+        const ExtendedDouble ni = (ar * pi + ai * pr) + ExtendedDouble(s->bi);
+        const long next = m + length;
+        const ExtendedDouble reach = (abs(nr) + abs(ni)) * bound;
+        const ExtendedDouble Zr(Z[2 * next]), Zi(Z[2 * next + 1]);
+        const ExtendedDouble norm = Zr * Zr + Zi * Zi;
+        // Where |Z| > 4 |dz| no pixel rebases, (1.25 |Z|)^2 below the threshold none escapes;
+        // written so that a NaN ends the prefix.
+        const bool clear = reach * reach * ExtendedDouble(16.0) < norm &&
+                           norm * ExtendedDouble(4.0) < limit && next - 1 < n;
+        if (!clear || !isfinite(nr) || !isfinite(ni))
+            break;
+        pr = nr;
+        pi = ni;
+        m = next;
+        shared.to = m;
+    }
+    shared.pr = pr;
+    shared.pi = pi;
 }
 
 namespace {

@@ -96,6 +96,23 @@ public:
     void columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int points,
                       int* counts) const;
 
+    // The steps every difference of a frame below a double's range takes first. There dz grows
+    // from dc by a factor of up to 1e850 before it fits a double, through steps capped at a
+    // double's |A|, each as dear as twenty ExtendedDouble operations; along them each pixel's
+    // dz is P dc for one factor P, as long as every step is valid to first order for the
+    // frame's largest difference and no iterate they end at could rebase or escape. Past them
+    // a pixel starts at iterate to with dz = P dc, for any |dcx| + |dcy| up to bound. to is 1
+    // (P = 1) where no step is shared.
+    struct Prefix {
+        long to = 1;
+        ExtendedDouble pr{1.0}, pi{0.0};
+        ExtendedDouble bound;
+    };
+    // Finds the prefix for differences up to bound in |dcx| + |dcy|; the tables must be built
+    // over this orbit, and no count may run meanwhile.
+    void share(const ReferenceOrbit& orbit, const ExtendedDouble& bound);
+    const Prefix& prefix() const { return shared; }
+
     // Levels held, the empty level 0 included; 0 when nothing is built.
     int levelCount() const { return complete ? (int)levels.size() : 0; }
     // The steps of level l, for l from 1 to levelCount() - 1.
@@ -112,6 +129,7 @@ private:
     Step whole{};
     long wholelength = 0;
     bool complete = false;
+    Prefix shared;
 };
 
 #endif

@@ -174,12 +174,14 @@ const BlaTable* ReferenceCache::steps(const PreciseView& view, const std::functi
                          fy = o.extendeddy0 - ExtendedDouble(view.height()) / o.extendedyscale;
     const double far = std::hypot(std::max(std::fabs(o.dx0), std::fabs(fx.toDouble())),
                                   std::max(std::fabs(o.dy0), std::fabs(fy.toDouble())));
-    if (tablereach >= far)
-        return &table;
-    tablereach = -1;
-    made = table.build(held, far, stop);
-    if (made != BlaTable::Result::Complete)
-        return nullptr;
-    tablereach = far;
+    if (tablereach < far) {
+        tablereach = -1;
+        made = table.build(held, far, stop);
+        if (made != BlaTable::Result::Complete)
+            return nullptr;
+        tablereach = far;
+    }
+    if (!o.indoubles)
+        table.share(held, std::max(abs(o.extendeddx0), abs(fx)) + std::max(abs(o.extendeddy0), abs(fy)));
     return &table;
 }

@@ -233,6 +233,11 @@ inline int count(const Reference& ref, const ExtendedDouble& dcx, const Extended
 {
     const double dx = dcx.toDouble(), dy = dcy.toDouble();
     Pixel<ExtendedDouble> wide{dcx, dcy, 1, 0};
+    if (ref.bla) {
+        const BlaTable::Prefix& p = ref.bla->prefix();
+        if (p.to > 1 && !(p.bound < abs(dcx) + abs(dcy)))
+            wide = {p.pr * dcx - p.pi * dcy, p.pr * dcy + p.pi * dcx, p.to, (int)p.to - 1};
+    }
     for (;;) {
         if (iterate(ref, dcx, dcy, wide, 0.0, extendedceiling))
             return wide.k;

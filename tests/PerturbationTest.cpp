@@ -1213,24 +1213,31 @@ protected:
 
 // Sampled pixels against the plain loop in MPFR at the pixels' own plane points, the centre
 // plus the offset exactly: at most 0.5 % differ where rounding does not decide them, 1 % in all,
-// with the bilinear steps and without.
+// with the bilinear steps and the frame's shared prefix, with the steps alone, and without.
 TEST_P(FarFrames, CountsMatchTheDirectIteration)
 {
     const int n = GetParam().limit;
-    BlaTable table, none;
+    BlaTable table, shared, none;
     ASSERT_EQ(table.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
-    std::vector<int> counts((size_t)framew * frameh), plain(counts.size());
+    ASSERT_EQ(shared.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
+    shared.share(orbit, offsetX(framew - 1) + offsetY(0));
+    EXPECT_GT(shared.prefix().to, 1) << "no step shared";
+    std::vector<int> prefixed((size_t)framew * frameh), counts(prefixed.size()), plain(counts.size());
     for (int x = 0; x < framew; ++x)
         for (int y = 0; y < frameh; ++y) {
+            prefixed[(size_t)x * frameh + y] = shared.count(orbit, offsetX(x), offsetY(y));
             counts[(size_t)x * frameh + y] = table.count(orbit, offsetX(x), offsetY(y));
             plain[(size_t)x * frameh + y] = none.count(orbit, offsetX(x), offsetY(y));
         }
     std::set<int> distinct(counts.begin(), counts.end());
     EXPECT_GE(distinct.size(), 10u) << "a frame without structure tests nothing";
-    long unlike = 0;
-    for (size_t i = 0; i < counts.size(); ++i)
+    long unlike = 0, unshared = 0;
+    for (size_t i = 0; i < counts.size(); ++i) {
         unlike += counts[i] != plain[i];
+        unshared += prefixed[i] != plain[i];
+    }
     EXPECT_LE(unlike, (long)counts.size() / 100);
+    EXPECT_LE(unshared, (long)counts.size() / 100);
 
     const int samples = GetParam().samples;
     std::mt19937 random(11);
@@ -1261,7 +1268,7 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
         });
     for (std::thread& t : threads)
         t.join();
-    for (const std::vector<int>* frame : {&counts, &plain}) {
+    for (const std::vector<int>* frame : {&prefixed, &counts, &plain}) {
         int differ = 0, byrounding = 0;
         for (int s = 0; s < samples; ++s) {
             int got = (*frame)[(size_t)pixels[s].first * frameh + pixels[s].second];
@@ -1277,11 +1284,71 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
             std::cout << "  pixel " << pixels[s].first << "," << pixels[s].second << ": " << got
                       << ", directly " << expected[s] << (rounding ? ", decided by rounding" : "") << "\n";
         }
-        std::cout << GetParam().name << (frame == &counts ? " bilinear: " : " perturbation: ") << differ
-                  << " of " << samples << " sampled pixels differ (" << byrounding << " decided by rounding), "
-                  << distinct.size() << " distinct counts, " << unlike << " unlike\n";
+        const char* kind = frame == &prefixed ? " shared prefix (to " : frame == &counts ? " bilinear: " : " perturbation: ";
+        std::cout << GetParam().name << kind;
+        if (frame == &prefixed)
+            std::cout << shared.prefix().to << "): ";
+        std::cout << differ << " of " << samples << " sampled pixels differ (" << byrounding
+                  << " decided by rounding), " << distinct.size() << " distinct counts, "
+                  << (frame == &prefixed ? unshared : unlike) << " unlike\n";
         EXPECT_LE(differ - byrounding, samples * 5 / 1000);
         EXPECT_LE(differ, samples / 100);
+    }
+}
+
+// The difference P dc that a frame's pixels start from past its shared prefix against z - Z at
+// that iterate, both orbits iterated in MPFR: at the corner that bounds the prefix, at the
+// pixel nearest the centre, and at one between, on both sides of it.
+TEST_P(FarFrames, SharedPrefixCarriesEachDifference)
+{
+    if (GetParam().depth > 1000)
+        GTEST_SKIP() << "the direct orbits take seconds here";
+    BlaTable table;
+    ASSERT_EQ(table.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
+    table.share(orbit, offsetX(framew - 1) + offsetY(0));
+    const BlaTable::Prefix& p = table.prefix();
+    ASSERT_GT(p.to, 100) << "the prefix is to cross most of the way to a double's range";
+    const long directbits = bits + 64;
+    auto iterated = [&](mpfr_srcptr re, mpfr_srcptr im, mpfr_ptr x, mpfr_ptr y) {
+        Big xx(directbits), yy(directbits), xy(directbits);
+        mpfr_set_zero(x, 1);
+        mpfr_set_zero(y, 1);
+        for (long m = 0; m < p.to; ++m) {
+            mpfr_sqr(xx, x, nearest);
+            mpfr_sqr(yy, y, nearest);
+            mpfr_mul(xy, x, y, nearest);
+            mpfr_sub(x, xx, yy, nearest);
+            mpfr_add(x, x, re, nearest);
+            mpfr_mul_2ui(xy, xy, 1, nearest);
+            mpfr_add(y, xy, im, nearest);
+        }
+    };
+    auto extended = [](mpfr_srcptr v) {
+        long e;
+        const double m = mpfr_get_d_2exp(&e, v, nearest);
+        return ExtendedDouble::scaled(m, e);
+    };
+    auto exact = [&](const ExtendedDouble& d, mpfr_srcptr c, mpfr_ptr to) {
+        Big t(directbits);
+        mpfr_set_d(t, d.mantissa(), nearest);
+        mpfr_mul_2si(t, t, d.isZero() ? 0 : d.exponent(), nearest);
+        mpfr_add(to, c, t, nearest);
+    };
+    Big X(directbits), Y(directbits);
+    iterated(cx, cy, X, Y);
+    for (const auto& [x, y] : {std::pair{framew - 1, 0}, {framew / 2, frameh / 2}, {framew / 4, 3 * frameh / 4}}) {
+        const ExtendedDouble dcx = offsetX(x), dcy = offsetY(y);
+        Big px(directbits), py(directbits), zx(directbits), zy(directbits);
+        exact(dcx, cx, px);
+        exact(dcy, cy, py);
+        iterated(px, py, zx, zy);
+        mpfr_sub(zx, zx, X, nearest);
+        mpfr_sub(zy, zy, Y, nearest);
+        const ExtendedDouble er = p.pr * dcx - p.pi * dcy - extended(zx);
+        const ExtendedDouble ei = p.pr * dcy + p.pi * dcx - extended(zy);
+        const double error = ((abs(er) + abs(ei)) / (abs(extended(zx)) + abs(extended(zy)))).toDouble();
+        EXPECT_LT(error, 1e-10) << "pixel " << x << "," << y << " at iterate " << p.to;
+        std::cout << "  pixel " << x << "," << y << ": relative error " << error << " at " << p.to << "\n";
     }
 }
 
