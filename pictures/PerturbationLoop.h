@@ -239,7 +239,10 @@ inline int count(const Reference& ref, const ExtendedDouble& dcx, const Extended
             wide = {p.pr * dcx - p.pi * dcy, p.pr * dcy + p.pi * dcx, p.to, (int)p.to - 1};
     }
     for (;;) {
-        if (iterate(ref, dcx, dcy, wide, 0.0, extendedceiling))
+        // Past the prefix most pixels' differences already fit a double; the extended loop
+        // would leave them at its first range test, after the start it pays for dc^2.
+        const bool small = !(size(wide.dr, wide.di) > extendedceiling);
+        if (small && iterate(ref, dcx, dcy, wide, 0.0, extendedceiling))
             return wide.k;
         Pixel<double> narrow{wide.dr.toDouble(), wide.di.toDouble(), wide.m, wide.k};
         if (iterate(ref, dx, dy, narrow, doublefloor, std::numeric_limits<double>::infinity()))
