@@ -181,7 +181,9 @@ const BlaTable* ReferenceCache::steps(const PreciseView& view, const std::functi
             return nullptr;
         tablereach = far;
     }
+    // The bound of |dcx| + |dcy| over the whole image, so that its parts share one prefix.
     if (!o.indoubles)
-        table.share(held, std::max(abs(o.extendeddx0), abs(fx)) + std::max(abs(o.extendeddy0), abs(fy)));
+        table.share(held, std::max(abs(o.extendeddx0), abs(fx)) +
+                              std::max(abs(o.extendeddy0), abs(fy)));
     return &table;
 }

@@ -99,9 +99,10 @@ public:
     // The steps over the held orbit for the view (one with a pixel below steppixel, a limit
     // of steplimit or more, or a cycle of stepperiod or more), built on the first view that
     // needs them and again for a view whose pixels lie farther from the point than the table
-    // allows; nullptr for views that do without. prepare() must have made the orbit ready for
-    // this view. stop is asked as BlaTable::build asks it; a stopped build leaves no table, and
-    // so does one without the memory, which the view then does without.
+    // allows, with the prefix its pixels share for a view below a double's range (found
+    // again for each view); nullptr for views that do without. prepare() must have made the
+    // orbit ready for this view. stop is asked as BlaTable::build asks it; a stopped build
+    // leaves no table, and so does one without the memory, which the view then does without.
     const BlaTable* steps(const PreciseView& view, const std::function<bool()>& stop,
                           BlaTable::Result& made);
 

@@ -1222,7 +1222,8 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
     ASSERT_EQ(shared.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
     shared.share(orbit, offsetX(framew - 1) + offsetY(0));
     EXPECT_GT(shared.prefix().to, 1) << "no step shared";
-    std::vector<int> prefixed((size_t)framew * frameh), counts(prefixed.size()), plain(counts.size());
+    const size_t area = (size_t)framew * frameh;
+    std::vector<int> prefixed(area), counts(area), plain(area);
     for (int x = 0; x < framew; ++x)
         for (int y = 0; y < frameh; ++y) {
             prefixed[(size_t)x * frameh + y] = shared.count(orbit, offsetX(x), offsetY(y));
@@ -1284,7 +1285,9 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
             std::cout << "  pixel " << pixels[s].first << "," << pixels[s].second << ": " << got
                       << ", directly " << expected[s] << (rounding ? ", decided by rounding" : "") << "\n";
         }
-        const char* kind = frame == &prefixed ? " shared prefix (to " : frame == &counts ? " bilinear: " : " perturbation: ";
+        const char* kind = frame == &prefixed ? " shared prefix (to "
+                           : frame == &counts ? " bilinear: "
+                                              : " perturbation: ";
         std::cout << GetParam().name << kind;
         if (frame == &prefixed)
             std::cout << shared.prefix().to << "): ";
@@ -1336,7 +1339,9 @@ TEST_P(FarFrames, SharedPrefixCarriesEachDifference)
     };
     Big X(directbits), Y(directbits);
     iterated(cx, cy, X, Y);
-    for (const auto& [x, y] : {std::pair{framew - 1, 0}, {framew / 2, frameh / 2}, {framew / 4, 3 * frameh / 4}}) {
+    const std::pair<int, int> corner{framew - 1, 0}, centre{framew / 2, frameh / 2},
+        between{framew / 4, 3 * frameh / 4};
+    for (const auto& [x, y] : {corner, centre, between}) {
         const ExtendedDouble dcx = offsetX(x), dcy = offsetY(y);
         Big px(directbits), py(directbits), zx(directbits), zy(directbits);
         exact(dcx, cx, px);
@@ -1346,9 +1351,11 @@ TEST_P(FarFrames, SharedPrefixCarriesEachDifference)
         mpfr_sub(zy, zy, Y, nearest);
         const ExtendedDouble er = p.pr * dcx - p.pi * dcy - extended(zx);
         const ExtendedDouble ei = p.pr * dcy + p.pi * dcx - extended(zy);
-        const double error = ((abs(er) + abs(ei)) / (abs(extended(zx)) + abs(extended(zy)))).toDouble();
+        const ExtendedDouble size = abs(extended(zx)) + abs(extended(zy));
+        const double error = ((abs(er) + abs(ei)) / size).toDouble();
         EXPECT_LT(error, 1e-10) << "pixel " << x << "," << y << " at iterate " << p.to;
-        std::cout << "  pixel " << x << "," << y << ": relative error " << error << " at " << p.to << "\n";
+        std::cout << "  pixel " << x << "," << y << ": relative error " << error << " at "
+                  << p.to << "\n";
     }
 }
 
