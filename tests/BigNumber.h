@@ -16,4 +16,18 @@ struct Big {
     operator mpfr_ptr() { return v; }
 };
 
+// One step z = z^2 + c of (x, y) in MPFR, rounded to nearest at x's and y's precision; xx, yy
+// and xy take z's squares and product before it.
+inline void mandelbrotStep(mpfr_ptr x, mpfr_ptr y, mpfr_srcptr cx, mpfr_srcptr cy, mpfr_ptr xx,
+                           mpfr_ptr yy, mpfr_ptr xy)
+{
+    mpfr_sqr(xx, x, MPFR_RNDN);
+    mpfr_sqr(yy, y, MPFR_RNDN);
+    mpfr_mul(xy, x, y, MPFR_RNDN);
+    mpfr_sub(x, xx, yy, MPFR_RNDN);
+    mpfr_add(x, x, cx, MPFR_RNDN);
+    mpfr_mul_2ui(xy, xy, 1, MPFR_RNDN);
+    mpfr_add(y, xy, cy, MPFR_RNDN);
+}
+
 #endif

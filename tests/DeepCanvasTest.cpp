@@ -3,6 +3,7 @@
 #include "viewer/FractalCanvas.h"
 #include "ui/PngExport.h"
 
+#include "BigNumber.h"
 #include "TestFolder.h"
 #include "TestSurfaces.h"
 
@@ -127,13 +128,7 @@ void expectDirectCounts(FractalCanvas& canvas, int step)
             int k = 0;
             bool close = false;
             for (; k < m.gradientlength; ++k) {
-                mpfr_sqr(xx, x, MPFR_RNDN);
-                mpfr_sqr(yy, y, MPFR_RNDN);
-                mpfr_mul(t, x, y, MPFR_RNDN);
-                mpfr_sub(x, xx, yy, MPFR_RNDN);
-                mpfr_add(x, x, cx, MPFR_RNDN);
-                mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
-                mpfr_add(y, t, cy, MPFR_RNDN);
+                mandelbrotStep(x, y, cx, cy, xx, yy, t);
                 mpfr_sqr(xx, x, MPFR_RNDN);
                 mpfr_sqr(yy, y, MPFR_RNDN);
                 mpfr_add(xx, xx, yy, MPFR_RNDN);

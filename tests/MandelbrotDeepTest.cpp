@@ -33,13 +33,7 @@ int directCount(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double limit)
     mpfr_set(y, cy, nearest);
     int k = 0;
     while (k < n) {
-        mpfr_sqr(xx, x, nearest);
-        mpfr_sqr(yy, y, nearest);
-        mpfr_mul(t, x, y, nearest);
-        mpfr_sub(x, xx, yy, nearest);
-        mpfr_add(x, x, cx, nearest);
-        mpfr_mul_2ui(t, t, 1, nearest);
-        mpfr_add(y, t, cy, nearest);
+        mandelbrotStep(x, y, cx, cy, xx, yy, t);
         mpfr_sqr(xx, x, nearest);
         mpfr_sqr(yy, y, nearest);
         mpfr_add(xx, xx, yy, nearest);

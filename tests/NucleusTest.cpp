@@ -23,13 +23,7 @@ double returnSize(mpfr_srcptr cx, mpfr_srcptr cy, long period, long bits)
     mpfr_set_zero(x, 1);
     mpfr_set_zero(y, 1);
     for (long j = 0; j < period; ++j) {
-        mpfr_sqr(xx, x, nearest);
-        mpfr_sqr(yy, y, nearest);
-        mpfr_mul(xy, x, y, nearest);
-        mpfr_sub(x, xx, yy, nearest);
-        mpfr_add(x, x, cx, nearest);
-        mpfr_mul_2ui(xy, xy, 1, nearest);
-        mpfr_add(y, xy, cy, nearest);
+        mandelbrotStep(x, y, cx, cy, xx, yy, xy);
     }
     return std::hypot(mpfr_get_d(x, nearest), mpfr_get_d(y, nearest));
 }

@@ -82,13 +82,7 @@ void newton(mpfr_ptr cr, mpfr_ptr ci, int k, int p, long bits)
             mpfr_mul_2ui(a, a, 1, nearest);
             mpfr_add_ui(dr, a, 1, nearest);
             mpfr_mul_2ui(di, b, 1, nearest);
-            mpfr_sqr(a, zr, nearest);
-            mpfr_sqr(b, zi, nearest);
-            mpfr_mul(t, zr, zi, nearest);
-            mpfr_sub(zr, a, b, nearest);
-            mpfr_add(zr, zr, cr, nearest);
-            mpfr_mul_2ui(zi, t, 1, nearest);
-            mpfr_add(zi, zi, ci, nearest);
+            mandelbrotStep(zr, zi, cr, ci, a, b, t);
             if (j + 1 == k) {
                 mpfr_set(kr, zr, nearest);
                 mpfr_set(ki, zi, nearest);
@@ -1317,13 +1311,7 @@ TEST_P(FarFrames, SharedPrefixCarriesEachDifference)
         mpfr_set_zero(x, 1);
         mpfr_set_zero(y, 1);
         for (long m = 0; m < p.to; ++m) {
-            mpfr_sqr(xx, x, nearest);
-            mpfr_sqr(yy, y, nearest);
-            mpfr_mul(xy, x, y, nearest);
-            mpfr_sub(x, xx, yy, nearest);
-            mpfr_add(x, x, re, nearest);
-            mpfr_mul_2ui(xy, xy, 1, nearest);
-            mpfr_add(y, xy, im, nearest);
+            mandelbrotStep(x, y, re, im, xx, yy, xy);
         }
     };
     auto extended = [](mpfr_srcptr v) {
