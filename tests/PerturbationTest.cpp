@@ -1293,13 +1293,14 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
     }
 }
 
+// The far frames down to 1e-1000, where two direct orbits take well under a second.
+class ShallowFarFrames : public FarFrames {};
+
 // The difference P dc that a frame's pixels start from past its shared prefix against z - Z at
 // that iterate, both orbits iterated in MPFR: at the corner that bounds the prefix, at the
 // pixel nearest the centre, and at one between, on both sides of it.
-TEST_P(FarFrames, SharedPrefixCarriesEachDifference)
+TEST_P(ShallowFarFrames, SharedPrefixCarriesEachDifference)
 {
-    if (GetParam().depth > 1000)
-        GTEST_SKIP() << "the direct orbits take seconds here";
     BlaTable table;
     ASSERT_EQ(table.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
     table.share(orbit, offsetX(framew - 1) + offsetY(0));
@@ -1348,6 +1349,12 @@ TEST_P(FarFrames, SharedPrefixCarriesEachDifference)
 }
 
 INSTANTIATE_TEST_SUITE_P(, FarFrames, testing::ValuesIn(farframes), farFrameName);
+INSTANTIATE_TEST_SUITE_P(, ShallowFarFrames,
+                         testing::ValuesIn(std::vector<FarFrame>(
+                             std::begin(farframes),
+                             std::find_if(std::begin(farframes), std::end(farframes),
+                                          [](const FarFrame& f) { return f.depth > 1000; }))),
+                         farFrameName);
 
 // Where every distance fits a double with room for its square, the extended loop counts as the
 // double loop does, pixel for pixel, with the bilinear steps and without.
