@@ -9,13 +9,113 @@
 #include "canvas/PreciseView.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <immintrin.h>
 #include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 const mpfr_rnd_t nearest = MPFR_RNDN;
+
+// The iterations of an orbit, z_m from z_(m-1) for m = 1, 2, ... in turn, on two threads where a
+// product at the orbit's precision costs far more than handing one over: this one works out
+// x^2 - y^2 + cx, a second one 2 x y + cy, each into the other of two numbers from the iterate
+// before, and they meet once an iterate. Each operation is ReferenceOrbit::square's, so that
+// the orbit is the same to the bit on one thread or two.
+class OrbitSquaring {
+public:
+    // From 10,000 bits (views about 1e-3000 wide) a product takes about 5 us, where handing one
+    // over takes from a fraction of one to tens (this machine's orbits at 1e-1000, 3426 bits:
+    // 12.7-12.9 ms on one thread, 9.3-43 ms on two; at 33,000 bits 265-272 ms against 147-179).
+    static constexpr long sharedbits = 10000;
+
+    OrbitSquaring(mpfr_srcptr cx, mpfr_srcptr cy, long bits)
+        : cx(cx), cy(cy), xs{MpfrNumber(bits), MpfrNumber(bits)}, xx(bits), yy(bits),
+          ys{MpfrNumber(bits), MpfrNumber(bits)}, xy(bits)
+    {
+        mpfr_set_zero(xs[0], 1);
+        mpfr_set_zero(ys[0], 1);
+        if (bits < sharedbits || std::thread::hardware_concurrency() < 2)
+            return;
+        try {
+            helper = std::thread([this] { help(); });
+        } catch (const std::system_error&) {
+            // Without a second thread the iterations all run on this one.
+        }
+    }
+    ~OrbitSquaring()
+    {
+        quit.store(true, std::memory_order_release);
+        if (helper.joinable())
+            helper.join();
+    }
+    OrbitSquaring(const OrbitSquaring&) = delete;
+    OrbitSquaring& operator=(const OrbitSquaring&) = delete;
+
+    void next(long m)
+    {
+        const int from = (int)((m - 1) & 1), to = (int)(m & 1);
+        mpfr_sqr(xx, xs[from], nearest);
+        mpfr_sqr(yy, ys[from], nearest);
+        mpfr_sub(xs[to], xx, yy, nearest);
+        mpfr_add(xs[to], xs[to], cx, nearest);
+        if (!helper.joinable()) {
+            product(m);
+            return;
+        }
+        squared.store(m, std::memory_order_release);
+        reach(multiplied, m);
+    }
+    // z_m after next(m).
+    mpfr_srcptr x(long m) { return xs[m & 1]; }
+    mpfr_srcptr y(long m) { return ys[m & 1]; }
+
+private:
+    void product(long m)
+    {
+        const int from = (int)((m - 1) & 1), to = (int)(m & 1);
+        mpfr_mul(xy, xs[from], ys[from], nearest);
+        mpfr_mul_2ui(xy, xy, 1, nearest);
+        mpfr_add(ys[to], xy, cy, nearest);
+    }
+    // Iterate m of the helper waits for this thread's m - 1, which wrote the x it reads and
+    // has read the y it overwrites; this thread's m + 1 waits for the helper's m the same way.
+    void help()
+    {
+        for (long m = 1; reach(squared, m - 1); ++m) {
+            product(m);
+            multiplied.store(m, std::memory_order_release);
+        }
+    }
+    // Whether counter reached m before the end; spins for a few microseconds, then yields, so
+    // that a machine with more threads than cores still gets on.
+    bool reach(const std::atomic<long>& counter, long m)
+    {
+        for (int spins = 0; counter.load(std::memory_order_acquire) < m; ++spins) {
+            if (quit.load(std::memory_order_acquire))
+                return false;
+            if (spins < 2000)
+                _mm_pause();
+            else
+                std::this_thread::yield();
+        }
+        return true;
+    }
+
+    // What each thread writes lies on cache lines of its own.
+    mpfr_srcptr cx, cy;
+    alignas(64) MpfrNumber xs[2];
+    MpfrNumber xx, yy;
+    alignas(64) MpfrNumber ys[2];
+    MpfrNumber xy;
+    alignas(64) std::atomic<long> squared{0};
+    alignas(64) std::atomic<long> multiplied{0};
+    alignas(64) std::atomic<bool> quit{false};
+    std::thread helper;  // last, so that it starts after everything it touches
+};
 
 }  // namespace
 
@@ -86,9 +186,7 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
         return Result::TooLong;
     bits = std::max(bits, PreciseView::doublebits);
     const long every = stopInterval(bits);
-    MpfrNumber x(bits), y(bits), xx(bits), yy(bits), xy(bits);
-    mpfr_set_zero(x, 1);
-    mpfr_set_zero(y, 1);
+    OrbitSquaring squaring(cx, cy, bits);
     Result result = Result::Complete;
     try {
         z.reserve(2 * std::min(last + 1, 4096L));
@@ -99,8 +197,8 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
                 result = Result::Stopped;
                 break;
             }
-            square(x, y, cx, cy, xx, yy, xy);
-            double zr = mpfr_get_d(x, nearest), zi = mpfr_get_d(y, nearest);
+            squaring.next(m);
+            double zr = mpfr_get_d(squaring.x(m), nearest), zi = mpfr_get_d(squaring.y(m), nearest);
             z.push_back(zr);
             z.push_back(zi);
             // Past the escape the pixels rebase rather than follow the orbit.

@@ -595,6 +595,38 @@ TEST(ReferenceOrbit, StopPredicateCutsALongOrbitShort)
     EXPECT_EQ(asked, 1001 / ReferenceOrbit::stopinterval);
 }
 
+// Every iterate is the direct iteration's in MPFR at the same precision, to the bit, on either
+// side of the precision from which two threads share the squaring, and a stop ends the shared
+// squaring as it ends the lone one. The point is near the cardioid's Siegel disk parameter
+// (internal angle the golden mean), where the orbit of 0 never settles nor escapes.
+TEST(ReferenceOrbit, IteratesAreTheDirectOnesToTheBit)
+{
+    const int n = 4000;
+    for (long bits : {200L, 1100L, 3500L, 12000L}) {
+        SCOPED_TRACE(bits);
+        Big cx(bits, -0.39054087021840008), cy(bits, -0.58678790734696872);
+        ReferenceOrbit orbit;
+        ASSERT_EQ(orbit.compute(cx, cy, bits, n, 1000.0, nullptr), ReferenceOrbit::Result::Complete);
+        ASSERT_EQ(orbit.length(), n + 2);
+        Big x(bits), y(bits), xx(bits), yy(bits), xy(bits);
+        mpfr_set_zero(x, 1);
+        mpfr_set_zero(y, 1);
+        long unlike = 0;
+        for (long m = 1; m <= n + 1; ++m) {
+            mandelbrotStep(x, y, cx, cy, xx, yy, xy);
+            unlike += orbit.data()[2 * m] != mpfr_get_d(x, nearest) ||
+                      orbit.data()[2 * m + 1] != mpfr_get_d(y, nearest);
+        }
+        EXPECT_EQ(unlike, 0);
+
+        int asked = 0;
+        auto third = [&] { return ++asked == 3; };
+        EXPECT_EQ(orbit.compute(cx, cy, bits, ReferenceOrbit::maxiterations, 1000.0, third),
+                  ReferenceOrbit::Result::Stopped);
+        EXPECT_EQ(asked, 3);
+    }
+}
+
 namespace {
 
 struct HandPoint {
