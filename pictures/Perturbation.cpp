@@ -91,16 +91,18 @@ private:
         }
     }
     // Whether counter reached m before the end; spins for a few microseconds, then yields, so
-    // that a machine with more threads than cores still gets on.
+    // that the two get on where other work holds the cores.
     bool reach(const std::atomic<long>& counter, long m)
     {
-        for (int spins = 0; counter.load(std::memory_order_acquire) < m; ++spins) {
+        for (int spins = 0; counter.load(std::memory_order_acquire) < m;) {
             if (quit.load(std::memory_order_acquire))
                 return false;
-            if (spins < 2000)
+            if (spins < 2000) {
+                ++spins;
                 _mm_pause();
-            else
+            } else {
                 std::this_thread::yield();
+            }
         }
         return true;
     }
