@@ -20,11 +20,11 @@ namespace {
 
 const mpfr_rnd_t nearest = MPFR_RNDN;
 
-// The iterations of an orbit, z_m from z_(m-1) for m = 1, 2, ... in turn, on two threads where a
-// product at the orbit's precision costs far more than handing one over: this one works out
-// x^2 - y^2 + cx, a second one 2 x y + cy, each into the other of two numbers from the iterate
-// before, and they meet once an iterate. Each operation is ReferenceOrbit::square's, so that
-// the orbit is the same to the bit on one thread or two.
+// The iterations of an orbit, z_m from z_(m-1) for m = 1, 2, ... in turn: ReferenceOrbit::square,
+// or on two threads where a product at the orbit's precision costs far more than handing one
+// over: this one works out x^2 - y^2 + cx, a second one 2 x y + cy, each into the other of two
+// numbers from the iterate before, and they meet once an iterate. Each operation is square's,
+// so that the orbit is the same to the bit on one thread or two.
 class OrbitSquaring {
 public:
     // From 10,000 bits (views about 1e-3000 wide) a product takes about 5 us, where handing one
@@ -57,21 +57,21 @@ public:
 
     void next(long m)
     {
+        if (!helper.joinable()) {
+            ReferenceOrbit::square(xs[0], ys[0], cx, cy, xx, yy, xy);
+            return;
+        }
         const int from = (int)((m - 1) & 1), to = (int)(m & 1);
         mpfr_sqr(xx, xs[from], nearest);
         mpfr_sqr(yy, ys[from], nearest);
         mpfr_sub(xs[to], xx, yy, nearest);
         mpfr_add(xs[to], xs[to], cx, nearest);
-        if (!helper.joinable()) {
-            product(m);
-            return;
-        }
         squared.store(m, std::memory_order_release);
         reach(multiplied, m);
     }
-    // z_m after next(m).
-    mpfr_srcptr x(long m) { return xs[m & 1]; }
-    mpfr_srcptr y(long m) { return ys[m & 1]; }
+    // z_m after next(m); alone, this thread squares in place.
+    mpfr_srcptr x(long m) { return xs[helper.joinable() ? m & 1 : 0]; }
+    mpfr_srcptr y(long m) { return ys[helper.joinable() ? m & 1 : 0]; }
 
 private:
     void product(long m)
