@@ -3,6 +3,7 @@
 #include "BigNumber.h"
 #include "canvas/CanvasView.h"
 #include "canvas/ExtendedDouble.h"
+#include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"
 #include "pictures/Bla.h"
 #include "pictures/MandelbrotKernel.h"
@@ -1228,6 +1229,14 @@ protected:
 
     ExtendedDouble offsetX(int x) const { return ExtendedDouble(x - (framew - 1) / 2.0) * pixel; }
     ExtendedDouble offsetY(int y) const { return ExtendedDouble((frameh - 1) / 2.0 - y) * pixel; }
+    // to = from + offset exactly, at to's precision (at least the centre's plus 64 bits).
+    static void offsetBy(mpfr_ptr to, mpfr_srcptr from, const ExtendedDouble& offset)
+    {
+        Big d(PreciseView::doublebits);
+        mpfr_set_d(d, offset.mantissa(), nearest);
+        mpfr_mul_2si(d, d, offset.isZero() ? 0 : offset.exponent(), nearest);
+        mpfr_add(to, from, d, nearest);
+    }
 
     long bits = 0;
     mpfr_t cx, cy;
@@ -1243,19 +1252,21 @@ protected:
 TEST_P(FarFrames, CountsMatchTheDirectIteration)
 {
     const int n = GetParam().limit;
-    BlaTable table, shared, none;
+    BlaTable table, none;
     ASSERT_EQ(table.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
-    ASSERT_EQ(shared.build(orbit, 0.0, nullptr), BlaTable::Result::Complete);
-    shared.share(orbit, offsetX(framew - 1) + offsetY(0));
-    EXPECT_GT(shared.prefix().to, 1) << "no step shared";
     const size_t area = (size_t)framew * frameh;
     std::vector<int> prefixed(area), counts(area), plain(area);
     for (int x = 0; x < framew; ++x)
         for (int y = 0; y < frameh; ++y) {
-            prefixed[(size_t)x * frameh + y] = shared.count(orbit, offsetX(x), offsetY(y));
             counts[(size_t)x * frameh + y] = table.count(orbit, offsetX(x), offsetY(y));
             plain[(size_t)x * frameh + y] = none.count(orbit, offsetX(x), offsetY(y));
         }
+    table.share(orbit, offsetX(framew - 1) + offsetY(0));
+    const long to = table.prefix().to;
+    EXPECT_GT(to, 1) << "no step shared";
+    for (int x = 0; x < framew; ++x)
+        for (int y = 0; y < frameh; ++y)
+            prefixed[(size_t)x * frameh + y] = table.count(orbit, offsetX(x), offsetY(y));
     std::set<int> distinct(counts.begin(), counts.end());
     EXPECT_GE(distinct.size(), 10u) << "a frame without structure tests nothing";
     long unlike = 0, unshared = 0;
@@ -1275,15 +1286,9 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
     }
     const long directbits = bits + 64;
     auto direct = [&](std::pair<int, int> p, double nudgex, double nudgey) {
-        Big px(directbits), py(directbits), d(directbits);
-        const ExtendedDouble ox = offsetX(p.first) + ExtendedDouble(nudgex) * pixel;
-        const ExtendedDouble oy = offsetY(p.second) + ExtendedDouble(nudgey) * pixel;
-        mpfr_set_d(d, ox.mantissa(), nearest);
-        mpfr_mul_2si(d, d, ox.isZero() ? 0 : ox.exponent(), nearest);
-        mpfr_add(px, cx, d, nearest);
-        mpfr_set_d(d, oy.mantissa(), nearest);
-        mpfr_mul_2si(d, d, oy.isZero() ? 0 : oy.exponent(), nearest);
-        mpfr_add(py, cy, d, nearest);
+        Big px(directbits), py(directbits);
+        offsetBy(px, cx, offsetX(p.first) + ExtendedDouble(nudgex) * pixel);
+        offsetBy(py, cy, offsetY(p.second) + ExtendedDouble(nudgey) * pixel);
         return directCount(px, py, directbits, n, threshold);
     };
     std::vector<int> expected(samples);
@@ -1316,7 +1321,7 @@ TEST_P(FarFrames, CountsMatchTheDirectIteration)
                                               : " perturbation: ";
         std::cout << GetParam().name << kind;
         if (frame == &prefixed)
-            std::cout << shared.prefix().to << "): ";
+            std::cout << to << "): ";
         std::cout << differ << " of " << samples << " sampled pixels differ (" << byrounding
                   << " decided by rounding), " << distinct.size() << " distinct counts, "
                   << (frame == &prefixed ? unshared : unlike) << " unlike\n";
@@ -1347,17 +1352,6 @@ TEST_P(ShallowFarFrames, SharedPrefixCarriesEachDifference)
             mandelbrotStep(x, y, re, im, xx, yy, xy);
         }
     };
-    auto extended = [](mpfr_srcptr v) {
-        long e;
-        const double m = mpfr_get_d_2exp(&e, v, nearest);
-        return ExtendedDouble::scaled(m, e);
-    };
-    auto exact = [&](const ExtendedDouble& d, mpfr_srcptr c, mpfr_ptr to) {
-        Big t(directbits);
-        mpfr_set_d(t, d.mantissa(), nearest);
-        mpfr_mul_2si(t, t, d.isZero() ? 0 : d.exponent(), nearest);
-        mpfr_add(to, c, t, nearest);
-    };
     Big X(directbits), Y(directbits);
     iterated(cx, cy, X, Y);
     const std::pair<int, int> corner{framew - 1, 0}, centre{framew / 2, frameh / 2},
@@ -1365,14 +1359,14 @@ TEST_P(ShallowFarFrames, SharedPrefixCarriesEachDifference)
     for (const auto& [x, y] : {corner, centre, between}) {
         const ExtendedDouble dcx = offsetX(x), dcy = offsetY(y);
         Big px(directbits), py(directbits), zx(directbits), zy(directbits);
-        exact(dcx, cx, px);
-        exact(dcy, cy, py);
+        offsetBy(px, cx, dcx);
+        offsetBy(py, cy, dcy);
         iterated(px, py, zx, zy);
         mpfr_sub(zx, zx, X, nearest);
         mpfr_sub(zy, zy, Y, nearest);
-        const ExtendedDouble er = p.pr * dcx - p.pi * dcy - extended(zx);
-        const ExtendedDouble ei = p.pr * dcy + p.pi * dcx - extended(zy);
-        const ExtendedDouble size = abs(extended(zx)) + abs(extended(zy));
+        const ExtendedDouble er = p.pr * dcx - p.pi * dcy - toExtended(zx);
+        const ExtendedDouble ei = p.pr * dcy + p.pi * dcx - toExtended(zy);
+        const ExtendedDouble size = abs(toExtended(zx)) + abs(toExtended(zy));
         const double error = ((abs(er) + abs(ei)) / size).toDouble();
         EXPECT_LT(error, 1e-10) << "pixel " << x << "," << y << " at iterate " << p.to;
         std::cout << "  pixel " << x << "," << y << ": relative error " << error << " at "
