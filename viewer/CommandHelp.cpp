@@ -3,6 +3,7 @@
 
 #include "canvas/Decimal.h"
 #include "canvas/PreciseView.h"
+#include "canvas/WorkerPool.h"
 
 #include "viewer/Movie.h"
 #include "viewer/OptionList.h"
@@ -243,6 +244,9 @@ std::string usageText(const PictureKinds& kinds)
     t += "  --frames N          2 to " + std::to_string(MoviePath::mostframes) + " frames (" +
          std::to_string(defaultframes) + ")\n";
     t += "  --range A-B         frames A to B only, 1 <= A <= B <= N (every frame)\n";
+    t += "\n";
+    t += "FRACTAL_THREADS=N (1 to " + std::to_string(WorkerPool::maxthreads) +
+         ") draws on N threads instead of one for each core.\n";
     t += "\n";
     t += "Exit status: " + std::to_string(renderwritten) + " written, " +
          std::to_string(rendernotwritten) + " the file could not be written or a location file\n" +
