@@ -4,6 +4,7 @@
 #include "canvas/MpfrNumber.h"
 
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -58,6 +59,26 @@ bool wellFormed(const std::string& text, size_t& significant)
     return i == n;
 }
 
+// The checks of the text that every reader of a real number makes before converting it.
+Read form(const std::string& text, size_t& significant)
+{
+    if (text.empty())
+        return Read::empty;
+    if (text.size() > longest)
+        return Read::toolong;
+    return wellFormed(text, significant) ? Read::ok : Read::notanumber;
+}
+
+// A few dozen characters of the text, enough to recognise it in one line.
+std::string clipped(const std::string& text)
+{
+    const size_t shown = 40;
+    std::string c;
+    for (size_t i = 0; i < text.size() && i < shown; ++i)
+        c += text[i] >= ' ' && text[i] < 127 ? text[i] : '?';
+    return text.size() > shown ? c + "..." : c;
+}
+
 // MPFR's digits of v (a number, not zero) with the exponent of its leading digit, as
 // 0.d1d2... x 10^exponent.
 std::string rawDigits(mpfr_srcptr v, size_t n, mpfr_exp_t& exponent)
@@ -109,22 +130,68 @@ bool readsBack(mpfr_srcptr v, size_t n)
 
 Read read(const std::string& text, mpfr_ptr out)
 {
-    if (text.empty())
-        return Read::empty;
-    if (text.size() > longest)
-        return Read::toolong;
-    size_t significant;
-    if (!wellFormed(text, significant))
-        return Read::notanumber;
+    size_t significant = 0;
+    const Read r = form(text, significant);
+    if (r != Read::ok)
+        return r;
     // Into a number of out's precision first, so that a refused value leaves out alone. MPFR's
-    // exponent range reaches far beyond a double's, so nothing overflows on the way.
+    // exponent range reaches far beyond a double's; only beyond it does a number overflow or
+    // underflow on the way.
     MpfrNumber v(mpfr_get_prec(out));
     mpfr_strtofr(v, text.c_str(), nullptr, 10, MPFR_RNDN);
     MpfrNumber largest(53);
     mpfr_set_d(largest, DBL_MAX, MPFR_RNDN);
     if (!mpfr_number_p(v) || mpfr_cmpabs(v, largest) > 0)
         return Read::outofrange;
+    if (mpfr_zero_p(v) && significant > 0)
+        return Read::toosmall;
     mpfr_set(out, v, MPFR_RNDN);
+    return Read::ok;
+}
+
+Read read(const std::string& text, double& out)
+{
+    size_t significant = 0;
+    const Read r = form(text, significant);
+    if (r != Read::ok)
+        return r;
+    // The form is a part of strtod's own, so it takes the whole text; a locale with another
+    // decimal point would stop it short, which is refused rather than read as something else.
+    char* end = nullptr;
+    const double v = strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size())
+        return Read::notanumber;
+    if (std::isinf(v))
+        return Read::outofrange;
+    if (v == 0 && significant > 0)
+        return Read::toosmall;
+    out = v;
+    return Read::ok;
+}
+
+Read readWhole(const std::string& text, long lowest, long highest, long& out)
+{
+    if (text.empty())
+        return Read::empty;
+    const bool negative = text[0] == '-';
+    size_t i = negative || text[0] == '+' ? 1 : 0;
+    if (i == text.size())
+        return Read::notanumber;
+    // Digits past LONG_MAX leave the magnitude there: beyond every bound either way.
+    unsigned long magnitude = 0;
+    const unsigned long most = (unsigned long)LONG_MAX;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            return Read::notanumber;
+        const unsigned long digit = (unsigned long)(text[i] - '0');
+        magnitude = magnitude > (most - digit) / 10 ? most + 1 : magnitude * 10 + digit;
+    }
+    if (magnitude > most)
+        return Read::outofrange;
+    const long v = negative ? -(long)magnitude : (long)magnitude;
+    if (v < lowest || v > highest)
+        return Read::outofrange;
+    out = v;
     return Read::ok;
 }
 
@@ -165,15 +232,7 @@ std::string shortest(mpfr_srcptr v)
     return digits(v, high);
 }
 
-std::string quoted(const std::string& text)
-{
-    // A few dozen characters of the text are enough to recognise it in one line.
-    const size_t shown = 40;
-    std::string q = "'";
-    for (size_t i = 0; i < text.size() && i < shown; ++i)
-        q += text[i] >= ' ' && text[i] < 127 ? text[i] : '?';
-    return q + (text.size() > shown ? "...'" : "'");
-}
+std::string quoted(const std::string& text) { return "'" + clipped(text) + "'"; }
 
 std::string describe(Read r, const std::string& text)
 {
@@ -184,7 +243,20 @@ std::string describe(Read r, const std::string& text)
     case Read::toolong:
         return quoted + " is longer than " + std::to_string(longest) + " characters";
     case Read::notanumber: return quoted + " is not a number";
+    case Read::toosmall: return quoted + " is too small for a double";
     default: return quoted + " is beyond the range of a double";
+    }
+}
+
+std::string describeWhole(Read r, const std::string& text, long lowest, long highest)
+{
+    switch (r) {
+    case Read::ok: return clipped(text) + " is a whole number";
+    // The text is digits alone here, so it needs no quotes to stand apart from the words.
+    case Read::outofrange:
+        return clipped(text) + " is outside " + std::to_string(lowest) + " to " +
+               std::to_string(highest);
+    default: return quoted(text) + " is not a whole number";
     }
 }
 

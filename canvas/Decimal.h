@@ -1,5 +1,6 @@
-// Plane coordinates as decimal text and as MPFR numbers, both ways, so that a place of any depth
-// can be typed, stored and read back to the bit.
+// Numbers as decimal text: plane coordinates as MPFR numbers both ways, so that a place of any
+// depth can be typed, stored and read back to the bit, and the one reader of doubles and whole
+// numbers that the command line, the records and the parameters share.
 #ifndef DECIMAL_H
 #define DECIMAL_H
 
@@ -20,13 +21,24 @@ enum class Read {
     empty,
     toolong,     // more than longest characters
     notanumber,  // not [+-]digits[.digits][e[+-]digits], or a point with no digit beside it
-    outofrange   // beyond the range of a double: no view can be centred or sized there
+    outofrange,  // beyond the range of a double (no view can be centred or sized there), or a
+                 // whole number beyond its bounds
+    toosmall     // not zero, yet nearer to zero than the target holds: it would read as 0
 };
 
 // Reads the whole of text as a decimal number into out, rounded to nearest at out's precision.
 // Nothing but the number is taken: no space, no hexadecimal, no "inf" or "nan". out is left
 // as it was unless the result is ok.
 Read read(const std::string& text, mpfr_ptr out);
+
+// Reads the whole of text, of the same form, as the nearest double (as strtod rounds it).
+// out is left as it was unless the result is ok.
+Read read(const std::string& text, double& out);
+
+// Reads the whole of text as a whole number [+-]digits within [lowest, highest], both within
+// -LONG_MAX to LONG_MAX: ok, empty, notanumber or outofrange. out is left as it was unless the
+// result is ok.
+Read readWhole(const std::string& text, long lowest, long highest, long& out);
 
 // The bits that hold the significant digits of a number that read() takes: enough that
 // reading it at this precision or more loses none of what its digits say, at least 1.
@@ -46,6 +58,8 @@ std::string quoted(const std::string& text);
 
 // One line for a person about a read that failed: "'1e999' is beyond the range of a double".
 std::string describe(Read r, const std::string& text);
+// The same for a whole number: "'8.5' is not a whole number", "0 is outside 1 to 65535".
+std::string describeWhole(Read r, const std::string& text, long lowest, long highest);
 
 }  // namespace Decimal
 

@@ -1,11 +1,9 @@
 // Reading and writing a parameter's value as text.
 #include "pictures/Parameter.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
+#include "canvas/Decimal.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <strings.h>
 
 namespace {
@@ -15,17 +13,10 @@ std::string quoted(const std::string& text) { return "'" + text + "'"; }
 bool parseWhole(const std::string& text, long lowest, long highest, int& value,
                 std::string& error)
 {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    // strtol would skip leading blanks, which the text does not have to hold a number.
-    long v = *s && !isspace((unsigned char)*s) ? strtol(s, &end, 10) : 0;
-    if (end == nullptr || end == s || *end != 0) {
-        error = quoted(text) + " is not a whole number";
-        return false;
-    }
-    if (errno == ERANGE || v < lowest || v > highest) {
-        error = text + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest);
+    long v = 0;
+    const Decimal::Read r = Decimal::readWhole(text, lowest, highest, v);
+    if (r != Decimal::Read::ok) {
+        error = Decimal::describeWhole(r, text, lowest, highest);
         return false;
     }
     value = (int)v;
@@ -34,18 +25,11 @@ bool parseWhole(const std::string& text, long lowest, long highest, int& value,
 
 bool parseReal(const std::string& text, double& value, std::string& error)
 {
-    const char* s = text.c_str();
-    char* end = nullptr;
-    double v = *s && !isspace((unsigned char)*s) ? strtod(s, &end) : 0;
-    if (end == nullptr || end == s || *end != 0) {
-        error = quoted(text) + " is not a number";
+    const Decimal::Read r = Decimal::read(text, value);
+    if (r != Decimal::Read::ok) {
+        error = Decimal::describe(r, text);
         return false;
     }
-    if (!std::isfinite(v)) {
-        error = quoted(text) + " is not a finite number";
-        return false;
-    }
-    value = v;
     return true;
 }
 

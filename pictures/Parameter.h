@@ -54,8 +54,9 @@ struct Parameter {
 
 using ParameterTable = std::vector<Parameter>;
 
-// The number readers the parameters and the command line share. The error line names the text
-// and, for a whole number, the range, without saying whose value it is.
+// Decimal's readers with their refusal as one line, as the parameters and the command line give
+// it. The line names the text and, for a whole number, the range, without saying whose value
+// it is. The bounds of a whole number lie within an int's.
 bool parseWhole(const std::string& text, long lowest, long highest, int& value,
                 std::string& error);
 bool parseReal(const std::string& text, double& value, std::string& error);

@@ -5,6 +5,7 @@
 #include "BigNumber.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -160,6 +161,118 @@ TEST(Decimal, NotationIsPlainNearTheDigitsAndScientificFarFromThem)
     }
 }
 
+// Doubles take the same form as the coordinates, each to the nearest double (worked out apart,
+// as hexadecimal literals), subnormals too; zero written as zero stays zero, a sign and all.
+TEST(Decimal, ReadsADoubleToTheNearestOne)
+{
+    struct Case {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0.1", 0x1.999999999999ap-4},
+        {"-2.5e-3", -0x1.47ae147ae147bp-9},
+        {"1.4142135623730951", 0x1.6a09e667f3bcdp+0},
+        {".5e-1", 0x1.999999999999ap-5},
+        {"+7.", 7},
+        {"1E22", 0x1.0f0cf064dd592p+73},
+        {"123456789012345678901234567890", 0x1.8ee90ff6c373ep+96},
+        {"1.7976931348623157e308", 0x1.fffffffffffffp+1023},
+        {"2.2250738585072014e-308", 0x1p-1022},
+        {"1e-310", 0x0.012688b70e62bp-1022},
+        {"4.9406564584124654e-324", 0x0.0000000000001p-1022},
+        {"3e-324", 0x0.0000000000001p-1022},
+        {"0", 0},
+        {"0.000e-99999", 0},
+    };
+    for (const Case& c : cases) {
+        double v = 42;
+        ASSERT_EQ(Decimal::read(std::string(c.text), v), Decimal::Read::ok) << c.text;
+        EXPECT_EQ(v, c.value) << c.text;
+    }
+    double negative = 42;
+    ASSERT_EQ(Decimal::read(std::string("-0"), negative), Decimal::Read::ok);
+    EXPECT_TRUE(negative == 0 && std::signbit(negative));
+}
+
+// The refusals, the same for a double as for a coordinate but where the target's range differs:
+// MPFR holds 1e-400, a double does not.
+TEST(Decimal, RefusesForADoubleWhatIsNoNumberOrBeyondIt)
+{
+    using R = Decimal::Read;
+    struct Case {
+        std::string text;
+        R asdouble, ascoordinate;
+    } cases[] = {
+        {"", R::empty, R::empty},
+        {"0x1p3", R::notanumber, R::notanumber},
+        {"0x10", R::notanumber, R::notanumber},
+        {"nan", R::notanumber, R::notanumber},
+        {"-inf", R::notanumber, R::notanumber},
+        {"Infinity", R::notanumber, R::notanumber},
+        {"4x", R::notanumber, R::notanumber},
+        {"4 ", R::notanumber, R::notanumber},
+        {" 4", R::notanumber, R::notanumber},
+        {"1e", R::notanumber, R::notanumber},
+        {"1e400", R::outofrange, R::outofrange},
+        {"-1.7976931348623159e308", R::outofrange, R::outofrange},
+        {"1e-400", R::toosmall, R::ok},
+        {"-2e-324", R::toosmall, R::ok},
+        {"1e-999999999999", R::toosmall, R::toosmall},
+        {std::string(Decimal::longest + 1, '1'), R::toolong, R::toolong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        double d = 42;
+        EXPECT_EQ(Decimal::read(c.text, d), c.asdouble);
+        if (c.asdouble != R::ok) {
+            EXPECT_EQ(d, 42);
+        }
+        Big v(64);
+        EXPECT_EQ(Decimal::read(c.text, v), c.ascoordinate);
+    }
+}
+
+// Whole numbers: digits with an optional sign, within the bounds, however many digits.
+TEST(Decimal, ReadsAWholeNumberWithinItsBounds)
+{
+    using R = Decimal::Read;
+    struct Case {
+        std::string text;
+        long lowest, highest;
+        R result;
+        long value;
+    } cases[] = {
+        {"65535", 1, 65535, R::ok, 65535},
+        {"+1", 1, 65535, R::ok, 1},
+        {"-1000", -1000, 22, R::ok, -1000},
+        {"000800", 1, 65535, R::ok, 800},
+        {"9223372036854775807", 0, LONG_MAX, R::ok, LONG_MAX},
+        {"0", 1, 65535, R::outofrange, 0},
+        {"65536", 1, 65535, R::outofrange, 0},
+        {"-1001", -1000, 22, R::outofrange, 0},
+        {"9223372036854775808", 0, LONG_MAX, R::outofrange, 0},
+        {"99999999999999999999999999", 1, 65535, R::outofrange, 0},
+        {"-99999999999999999999999999", 1, 65535, R::outofrange, 0},
+        {"", 1, 65535, R::empty, 0},
+        {"-", 1, 65535, R::notanumber, 0},
+        {"8.5", 1, 65535, R::notanumber, 0},
+        {"6e2", 1, 65535, R::notanumber, 0},
+        {"0x10", 1, 65535, R::notanumber, 0},
+        {" 8", 1, 65535, R::notanumber, 0},
+        {"8 ", 1, 65535, R::notanumber, 0},
+        {"--8", 1, 65535, R::notanumber, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        long v = 42;
+        EXPECT_EQ(Decimal::readWhole(c.text, c.lowest, c.highest, v), c.result);
+        EXPECT_EQ(v, c.result == R::ok ? c.value : 42);
+    }
+    EXPECT_EQ(Decimal::describeWhole(R::outofrange, "0", 1, 65535), "0 is outside 1 to 65535");
+    EXPECT_EQ(Decimal::describeWhole(R::notanumber, "8\n", 1, 9), "'8?' is not a whole number");
+    EXPECT_EQ(Decimal::describeWhole(R::empty, "", 1, 9), "'' is not a whole number");
+}
+
 TEST(Decimal, DescribesARefusalInOneShortLine)
 {
     std::string huge(10 << 20, '9');
@@ -169,6 +282,8 @@ TEST(Decimal, DescribesARefusalInOneShortLine)
     EXPECT_EQ(Decimal::describe(Decimal::Read::notanumber, "1\n2"), "'1?2' is not a number");
     EXPECT_EQ(Decimal::describe(Decimal::Read::outofrange, "1e999"),
               "'1e999' is beyond the range of a double");
+    EXPECT_EQ(Decimal::describe(Decimal::Read::toosmall, "1e-400"),
+              "'1e-400' is too small for a double");
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ TEST_F(LocationCommand, EveryBadFileEndsWithStatusOneAndOneLine)
         {"other format", withLine(record, "format", "format = 7"), "",
          "the record is of format '7'; this program reads format 1"},
         {"width out of range", withLine(record, "width", "width = 70000"), "",
-         "width: '70000' is outside 1 to 65535"},
+         "width: 70000 is outside 1 to 65535"},
         {"centre no number", withLine(record, "center", "center = -0.75 i"), "",
          "center: 'i' is not a number"},
         {"10 MB of digits", withLine(record, "center", "center = 1 " + std::string(10 << 20, '1')),

@@ -186,16 +186,16 @@ TEST(LocationRecord, RefusesAWrongValueWithOneLine)
          "picture: 'julia' is not one of mandelbrot, feigenbaum, mira, hfractal, pythagoras, "
          "sierpinski"},
         {with("gradient", ""), "gradient: the value is missing"},
-        {with("width", "0"), "width: '0' is outside 1 to 65535"},
-        {with("width", "65536"), "width: '65536' is outside 1 to 65535"},
-        {with("height", "-3"), "height: '-3' is outside 1 to 65535"},
+        {with("width", "0"), "width: 0 is outside 1 to 65535"},
+        {with("width", "65536"), "width: 65536 is outside 1 to 65535"},
+        {with("height", "-3"), "height: -3 is outside 1 to 65535"},
         {with("height", "6e2"), "height: '6e2' is not a whole number"},
         {with("width", "99999999999999999999999"),
-         "width: '99999999999999999999999' is not a whole number"},
+         "width: 99999999999999999999999 is outside 1 to 65535"},
         {with("width", "9223372036854775808"),
-         "width: '9223372036854775808' is outside 1 to 65535"},
-        {with("precision", "52"), "precision: '52' is outside 53 to 33800"},
-        {with("precision", "40000"), "precision: '40000' is outside 53 to 33800"},
+         "width: 9223372036854775808 is outside 1 to 65535"},
+        {with("precision", "52"), "precision: 52 is outside 53 to 33800"},
+        {with("precision", "40000"), "precision: 40000 is outside 53 to 33800"},
         {with("center", "1"), "center: needs two numbers: RE IM"},
         {with("center", "1 2 3"), "center: needs two numbers: RE IM"},
         {with("center", "0x1 2"), "center: '0x1' is not a number"},
@@ -207,10 +207,34 @@ TEST(LocationRecord, RefusesAWrongValueWithOneLine)
         {with("span", "1 2 3"), "span: needs one or two numbers: W [H]"},
         {with("view", "1 2 3"), "view: needs four numbers: X1 Y1 X2 Y2"},
         {with("view", "1 2 3 x"), "view: 'x' is not a number"},
+        {with("view", "1 2 3 4e"), "view: '4e' is not a number"},
+        {with("span", "1e-999999999999"), "span: '1e-999999999999' is too small for a double"},
+        {with("span", "-inf"), "span: '-inf' is not a number"},
+        {with("precision", "1e3"), "precision: '1e3' is not a whole number"},
+        {with("height", "0x10"), "height: '0x10' is not a whole number"},
     };
     for (const Case& c : cases) {
         Read r = readRecord(c.text);
         EXPECT_FALSE(r.ok) << c.error;
         EXPECT_EQ(r.error, c.error);
     }
+}
+
+// The edges of what a record's values may be: a sign and leading zeros on a size, the largest
+// side, coordinates far below a double's range, which the deep view holds, and zero.
+TEST(LocationRecord, TakesValuesAtTheEdges)
+{
+    std::string text = deepRecord;
+    for (const char* line : {"\nwidth = +00800\n", "\nheight = 65535\n",
+                             "\ncenter = 0 -1e-400\n", "\nspan = 1e-390 7.5e-391\n"}) {
+        const std::string key = std::string(line).substr(0, std::string(line).find(" = "));
+        const size_t at = text.find(key + " = ");
+        text.replace(at, text.find('\n', at + 1) - at + 1, line);
+    }
+    Read r = readRecord(text);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.place.width, 800);
+    EXPECT_EQ(r.place.height, 65535);
+    EXPECT_EQ(r.place.centre[1], "-1e-400");
+    EXPECT_EQ(r.place.span[0], "1e-390");
 }

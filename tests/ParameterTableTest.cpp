@@ -95,13 +95,13 @@ TEST(ParameterText, BadTextSaysWhyAndKeepsTheValue)
         {"mandelbrot", "gradient", "256.0", "'256.0' is not a whole number"},
         {"mandelbrot", "gradient", "99999999999999999999",
          "99999999999999999999 is outside 16 to 16777216"},
-        {"mandelbrot", "norm", "1e999", "'1e999' is not a finite number"},
+        {"mandelbrot", "norm", "1e999", "'1e999' is beyond the range of a double"},
         {"mandelbrot", "norm", " 4", "' 4' is not a number"},
         {"mandelbrot", "scheme", "Grey Gradient",
          "'Grey Gradient' is not one of 'White Gradient', 'Red Gradient', 'Green Gradient', "
          "'Blue Gradient', 'Cyan Gradient', 'Modulo1 Gradient', 'Modulo2 Gradient', "
          "'Test Gradient'"},
-        {"mira", "b", "nan", "'nan' is not a finite number"},
+        {"mira", "b", "nan", "'nan' is not a number"},
         {"mira", "offset", "-1", "-1 is outside 0 to 2147483647"},
         {"sierpinski", "order", "15", "15 is outside -1000 to 14"},
         {"hfractal", "order", "", "'' is not a whole number"},

@@ -250,9 +250,14 @@ private:
             return fail("--view: give either the corners or --center and --span");
         double* corners[4] = {&r.view.x1, &r.view.y1, &r.view.x2, &r.view.y2};
         for (int v = 0; v < 4; ++v) {
-            std::string why;
-            if (!parseReal(value("view", v), *corners[v], why))
-                return fail("--view: " + why);
+            const std::string& text = value("view", v);
+            const Decimal::Read read = Decimal::read(text, *corners[v]);
+            // A picture that zooms deep reads its corners again at the precision they need,
+            // where a corner nearer zero than a double holds is a corner like any other.
+            if (read == Decimal::Read::toosmall && defaults[picture].deepZoom())
+                *corners[v] = 0;
+            else if (read != Decimal::Read::ok)
+                return fail("--view: " + Decimal::describe(read, text));
         }
         const double spanx = fabs(r.view.x2 - r.view.x1), spany = fabs(r.view.y2 - r.view.y1);
         return (std::isfinite(spanx) && std::isfinite(spany)) ||

@@ -8,9 +8,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
-#include <cstdlib>
-
 namespace LocationRecord {
 
 const char* const keyword = "fractal-viewer location";
@@ -30,26 +27,15 @@ const char* const viewkey = "view";
 
 std::string quoted(const std::string& text) { return Decimal::quoted(text); }
 
-// A whole number in [low, high], digits only with an optional sign.
+// A whole number in [low, high].
 bool readWhole(const std::string& key, const std::string& text, long low, long high, long& value,
                std::string& error)
 {
-    size_t i = text.size() > 0 && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    bool digits = i < text.size() && text.size() <= 20;
-    for (size_t k = i; digits && k < text.size(); ++k)
-        digits = text[k] >= '0' && text[k] <= '9';
-    if (!digits) {
-        error = key + ": " + quoted(text) + " is not a whole number";
+    const Decimal::Read r = Decimal::readWhole(text, low, high, value);
+    if (r != Decimal::Read::ok) {
+        error = key + ": " + Decimal::describeWhole(r, text, low, high);
         return false;
     }
-    errno = 0;
-    long v = strtol(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < low || v > high) {
-        error = key + ": " + quoted(text) + " is outside " + std::to_string(low) + " to " +
-                std::to_string(high);
-        return false;
-    }
-    value = v;
     return true;
 }
 

@@ -2,6 +2,7 @@
 // frames through the banded render with its progress.
 #include "viewer/Movie.h"
 
+#include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/PngChunks.h"
 #include "canvas/WorkerPool.h"
@@ -105,23 +106,29 @@ PreciseView MoviePath::frame(int k) const
 
 bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error)
 {
-    const char* s = text.c_str();
-    char* dash = nullptr;
-    char* end = nullptr;
-    errno = 0;
-    long a = isdigit((unsigned char)*s) ? strtol(s, &dash, 10) : -1;
-    long b = dash && *dash == '-' && isdigit((unsigned char)dash[1]) ? strtol(dash + 1, &end, 10)
-                                                                     : -1;
-    if (a < 0 || b < 0 || *end != 0) {
-        error = "--range: '" + text + "' is not two frame numbers A-B";
-        return false;
+    // A sign of the first number's own would stand where the dash does.
+    const size_t dash = text.find('-', 1);
+    long ends[2] = {0, 0};
+    bool within = true;
+    for (int k = 0; k < 2; ++k) {
+        const std::string end = dash == std::string::npos ? ""
+                                : k == 0 ? text.substr(0, dash) : text.substr(dash + 1);
+        const bool digits = !end.empty() && isdigit((unsigned char)end[0]);
+        const Decimal::Read r = digits ? Decimal::readWhole(end, 1, frames, ends[k])
+                                       : Decimal::Read::notanumber;
+        if (r == Decimal::Read::outofrange) {
+            within = false;
+        } else if (r != Decimal::Read::ok) {
+            error = "--range: '" + text + "' is not two frame numbers A-B";
+            return false;
+        }
     }
-    if (errno == ERANGE || a < 1 || b > frames || a > b) {
+    if (!within || ends[0] > ends[1]) {
         error = "--range: " + text + " is not a range within 1-" + std::to_string(frames);
         return false;
     }
-    range.first = (int)a;
-    range.last = (int)b;
+    range.first = (int)ends[0];
+    range.last = (int)ends[1];
     return true;
 }
 
@@ -525,20 +532,10 @@ MovieCommand parseMovieCommand(int argc, const char* const* argv)
         return m;
     }
     if (given[1]) {
-        const char* s = values[1].c_str();
-        char* end = nullptr;
-        errno = 0;
-        long n = isdigit((unsigned char)*s) ? strtol(s, &end, 10) : -1;
-        if (n < 0 || *end != 0) {
-            m.error = "--frames: '" + values[1] + "' is not a whole number";
+        if (!parseWhole(values[1], 2, MoviePath::mostframes, m.frames, m.error)) {
+            m.error = "--frames: " + m.error;
             return m;
         }
-        if (errno == ERANGE || n < 2 || n > MoviePath::mostframes) {
-            m.error = "--frames: " + values[1] + " is outside 2 to " +
-                      std::to_string(MoviePath::mostframes);
-            return m;
-        }
-        m.frames = (int)n;
     }
     if (given[2]) {
         FrameRange range;
