@@ -224,15 +224,54 @@ TEST(Place, EachOptionOverridesItsFieldOfARecord)
     const std::vector<std::string> parameters = {"scheme", "gradient", "norm", "order"};
     for (const Case& c : cases) {
         bool exact = !c.exact;
-        Location f = Place::merge(&record, c.options, parameters, exact);
+        Location f;
+        std::string error;
+        ASSERT_TRUE(Place::merge(&record, c.options, parameters, f, exact, error)) << error;
         EXPECT_EQ(exact, c.exact) << c.fields;
         EXPECT_EQ(describe(f), c.fields);
     }
     // Without a record nothing is exact, and only the options are given.
     bool exact = true;
-    Location f = Place::merge(nullptr, {{"width", {"300"}}}, parameters, exact);
+    Location f;
+    std::string error;
+    ASSERT_TRUE(Place::merge(nullptr, {{"width", {"300"}}}, parameters, f, exact, error)) << error;
     EXPECT_FALSE(exact);
     EXPECT_EQ(describe(f), " 300x0 p0 c( ) s( ) v()");
+}
+
+// A poster's height from the record's ratio is worked out in whole pixels: 65535 x 65535 pixels
+// would overflow an int, and the largest side is the limit either way.
+TEST(Place, APostersHeightStaysWithinTheLargestSide)
+{
+    struct Case {
+        int width, height;  // the record's
+        const char* poster;
+        bool ok;
+        std::string result;  // the size, or the error
+    } cases[] = {
+        {1, 65535, "65535", false,
+         "height: the record's image ratio gives 4.29484e+09 pixels at this width, outside 1 to "
+         "65535; give the height"},
+        {2, 65535, "3", false,
+         "height: the record's image ratio gives 98302 pixels at this width, outside 1 to 65535; "
+         "give the height"},
+        {3, 65535, "2", true, "2x43690"},
+        {65535, 65535, "65535", true, "65535x65535"},
+        {65535, 1, "100", true, "100x1"},
+        {640, 480, "70000", false, "width: 70000 is outside 1 to 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        Location record;
+        record.width = c.width;
+        record.height = c.height;
+        Location f;
+        bool exact = true;
+        std::string error;
+        EXPECT_EQ(Place::merge(&record, {{"width", {c.poster}}}, {}, f, exact, error), c.ok);
+        EXPECT_EQ(c.ok ? std::to_string(f.width) + "x" + std::to_string(f.height) : error,
+                  c.result);
+    }
 }
 
 TEST(Place, ARecordsPrecisionStaysWithinWhatItsViewNeeds)

@@ -285,7 +285,7 @@ private:
     // A reason of the place's, told as the command line's: "height: ..." as "--height: ...".
     std::string asOption(std::string why) const
     {
-        for (const char* field : {"view: ", "center: ", "span: ", "height: "})
+        for (const char* field : {"view: ", "center: ", "span: ", "width: ", "height: "})
             if (why.compare(0, strlen(field), field) == 0)
                 why = "--" + why;
         const std::string give = "; give the height";
@@ -307,9 +307,11 @@ private:
             if (has(name))
                 options[name] = given.at(name);
         bool exact = false;
-        const Location fields = Place::merge(record, options, {}, exact);
+        Location fields;
         Picture& p = defaults[picture];
         std::string why;
+        if (!Place::merge(record, options, {}, fields, exact, why))
+            return fail(asOption(why));
         const bool placed =
             window ? Place::forWindow(fields, p, Place::startwidth, Place::startheight, r.drawing,
                                       why)

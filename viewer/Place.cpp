@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <cstdio>
 
 namespace Place {
 
@@ -114,6 +115,28 @@ bool drawable(const ViewMapping& v)
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
 
+// The line for a height out of range that a ratio gave, in whole pixels or NaN.
+std::string heightRefused(const char* ratio, double pixels)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.6g", pixels);
+    return std::string("height: ") + ratio + " gives " + text + " pixels at this width, outside 1 to " +
+           std::to_string(LocationRecord::maxside) + "; give the height";
+}
+
+// A side from the command line's text, within 1 to maxside.
+bool readSide(const char* name, const std::string& text, int& side, std::string& error)
+{
+    long v = 0;
+    const Decimal::Read r = Decimal::readWhole(text, 1, LocationRecord::maxside, v);
+    if (r != Decimal::Read::ok) {
+        error = std::string(name) + ": " + Decimal::describeWhole(r, text, 1, LocationRecord::maxside);
+        return false;
+    }
+    side = (int)v;
+    return true;
+}
+
 }  // namespace
 
 bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::string& error)
@@ -151,11 +174,7 @@ bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::st
                             ? (e.H * ExtendedDouble(w) / e.W).toDouble()
                             : (double)startheight * w / startwidth;
         if (!(height >= 1 && height < LocationRecord::maxside + 1.0)) {
-            char text[64];
-            snprintf(text, sizeof text, "%.6g", std::trunc(height));
-            error = std::string("height: the view's ratio gives ") + text +
-                    " pixels at this width, outside 1 to " +
-                    std::to_string(LocationRecord::maxside) + "; give the height";
+            error = heightRefused("the view's ratio", std::trunc(height));
             return false;
         }
         h = (int)height;
@@ -271,8 +290,9 @@ void describe(const PreciseView* deep, const ViewRect& view, int w, int h, Locat
         out.corners[i] = t.corners[i];
 }
 
-Location merge(const Location* record, const Options& options,
-               const std::vector<std::string>& parameters, bool& exact)
+bool merge(const Location* record, const Options& options,
+           const std::vector<std::string>& parameters, Location& out, bool& exact,
+           std::string& error)
 {
     Location f = record ? *record : Location();
     auto given = [&](const char* name) -> const std::vector<std::string>* {
@@ -293,16 +313,21 @@ Location merge(const Location* record, const Options& options,
     }
     if (width && !width->empty()) {
         const int old = f.width;
-        f.width = atoi((*width)[0].c_str());
-        // A poster of the same place: the height keeps the record's image ratio.
+        if (!readSide("width", (*width)[0], f.width, error))
+            return false;
+        // A poster of the same place: the height keeps the record's image ratio. Both sides
+        // are at most maxside, so their product fits in 64 bits.
         if (!height && old > 0 && f.height > 0) {
-            f.height = (int)((double)f.height * f.width / old);
-            if (f.height < 1)
-                f.height = 1;
+            const int64_t poster = (int64_t)f.height * f.width / old;
+            if (poster > LocationRecord::maxside) {
+                error = heightRefused("the record's image ratio", (double)poster);
+                return false;
+            }
+            f.height = std::max((int)poster, 1);
         }
     }
-    if (height && !height->empty())
-        f.height = atoi((*height)[0].c_str());
+    if (height && !height->empty() && !readSide("height", (*height)[0], f.height, error))
+        return false;
     // A rectangle of the line's own gives the height its ratio, as it does without a record.
     if (view && view->size() == 4) {
         for (int i = 0; i < 4; ++i)
@@ -342,7 +367,8 @@ Location merge(const Location* record, const Options& options,
         if (!replaced)
             f.parameters.push_back({name, (*value)[0]});
     }
-    return f;
+    out = f;
+    return true;
 }
 
 }  // namespace Place

@@ -56,9 +56,12 @@ using Options = std::map<std::string, std::vector<std::string>>;
 // picture, width, height, view (corners, for the centre and span), center and span, and the
 // picture's parameters by their names; a width without a height keeps the record's image
 // ratio, as Save PNG keeps the window's. exact tells whether the record's view and size stand
-// as they are, so that work() takes them without a new fit.
-Location merge(const Location* record, const Options& options,
-               const std::vector<std::string>& parameters, bool& exact);
+// as they are, so that work() takes them without a new fit. False, with one line in error, for a
+// side that is no whole number within 1 to LocationRecord::maxside, given or kept from the
+// record's ratio.
+bool merge(const Location* record, const Options& options,
+           const std::vector<std::string>& parameters, Location& out, bool& exact,
+           std::string& error);
 
 }  // namespace Place
 
