@@ -280,3 +280,119 @@ INSTANTIATE_TEST_SUITE_P(, LocationCommandDeep, testing::Values(1000, 10000),
                          [](const testing::TestParamInfo<int>& info) {
                              return "width_1e" + std::to_string(info.param);
                          });
+
+// Every value on the line and in a record takes one form: a bad one ends with status 2 when
+// the line gives it and 1 when the record does, with one line that says why. In the lines,
+// OUT stands for the image and FILE for the record, written from the case's text.
+TEST_F(LocationCommand, BadValuesOnTheLineAndInTheRecordSayWhy)
+{
+    auto sized = [&](int w, int h) {
+        return withLine(withLine(record, "width", "width = " + std::to_string(w)), "height",
+                        "height = " + std::to_string(h));
+    };
+    struct Case {
+        std::vector<std::string> line;
+        std::string record;  // empty: no file
+        int status;
+        std::string error;  // after the program's name and, for status 1, the file's
+    } cases[] = {
+        {{"--render", "OUT", "--location", ""}, "", 2, "--location: the file name is empty"},
+        {{"--render", "OUT", "--location="}, "", 2, "--location: the file name is empty"},
+        {{"--print-location", ""}, "", 2, "--print-location: the file name is empty"},
+        {{"--print-location="}, "", 2, "--print-location: the file name is empty"},
+        {{"--render", "OUT", "--location", "FILE", "--width", "65535"}, sized(1, 65535), 2,
+         "--height: the record's image ratio gives 4.29484e+09 pixels at this width, outside 1 to "
+         "65535; give --height"},
+        {{"--render", "OUT", "--location", "FILE", "--width", "3"}, sized(2, 65535), 2,
+         "--height: the record's image ratio gives 98302 pixels at this width, outside 1 to "
+         "65535; give --height"},
+        {{"--render", "OUT", "--norm", "0x1p3"}, "", 2, "--norm: '0x1p3' is not a number"},
+        {{"--render", "OUT", "--norm", "nan"}, "", 2, "--norm: 'nan' is not a number"},
+        {{"--render", "OUT", "--picture", "mira", "--a", "inf"}, "", 2,
+         "--a: 'inf' is not a number"},
+        {{"--render", "OUT", "--norm", "1e-400"}, "", 2,
+         "--norm: '1e-400' is too small for a double"},
+        {{"--render", "OUT", "--picture", "mira", "--b", "-1e400"}, "", 2,
+         "--b: '-1e400' is beyond the range of a double"},
+        {{"--render", "OUT", "--norm", "4x"}, "", 2, "--norm: '4x' is not a number"},
+        {{"--render", "OUT", "--norm", "4 "}, "", 2, "--norm: '4 ' is not a number"},
+        {{"--render", "OUT", "--width", "0x40"}, "", 2, "--width: '0x40' is not a whole number"},
+        {{"--render", "OUT", "--picture", "sierpinski", "--view", "-1e-400", "0", "1", "1"}, "",
+         2, "--view: '-1e-400' is too small for a double"},
+        {{"--render", "OUT", "--center", "0", "1e-999999999999", "--span", "1"}, "", 2,
+         "--center: '1e-999999999999' is too small for a double"},
+        {{"--render", "OUT", "--location", "FILE"}, withLine(record, "norm", "norm = 0x1p3"), 1,
+         "norm: '0x1p3' is not a number"},
+        {{"--render", "OUT", "--location", "FILE"}, withLine(record, "norm", "norm = 1e-400"), 1,
+         "norm: '1e-400' is too small for a double"},
+        {{"--render", "OUT", "--location", "FILE"}, withLine(record, "norm", "norm = 1e400"), 1,
+         "norm: '1e400' is beyond the range of a double"},
+        {{"--render", "OUT", "--location", "FILE"}, withLine(record, "width", "width = 0x40"), 1,
+         "width: '0x40' is not a whole number"},
+        {{"--render", "OUT", "--location", "FILE"},
+         withLine(record, "center", "center = -0.75junk 0.1"), 1,
+         "center: '-0.75junk' is not a number"},
+    };
+    const std::string file = folder.file("values.txt"), out = folder.file("out.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        std::vector<std::string> line = c.line;
+        for (std::string& arg : line)
+            arg = arg == "OUT" ? out : arg == "FILE" ? file : arg;
+        if (!c.record.empty())
+            writeFile(file, c.record);
+        const Reply r = reply(parse(line));
+        EXPECT_EQ(r.status, c.status);
+        const std::string first = "fractal-viewer: " + (c.status == 1 ? file + ": " : "") +
+                                  c.error + "\n";
+        EXPECT_EQ(r.err.substr(0, first.size()), first);
+    }
+}
+
+// The values at the edges of what is taken: a poster's height at the largest side or below one
+// pixel, the extremes of a double, zero written as zero, and corners nearer zero than a double
+// holds where the picture reads them at the precision they need.
+TEST_F(LocationCommand, ValuesAtTheEdgesAreTaken)
+{
+    auto sized = [&](int w, int h) {
+        return withLine(withLine(record, "width", "width = " + std::to_string(w)), "height",
+                        "height = " + std::to_string(h));
+    };
+    struct Case {
+        std::vector<std::string> line;
+        std::string record;
+        int width, height;
+        const char* parameter;  // null: none checked
+        double value;
+    } cases[] = {
+        {{"--location", "FILE", "--width", "1"}, sized(1, 65535), 1, 65535, nullptr, 0},
+        {{"--location", "FILE", "--width", "2"}, sized(3, 65535), 2, 43690, nullptr, 0},
+        {{"--location", "FILE", "--width", "100"}, sized(65535, 1), 100, 1, nullptr, 0},
+        {{"--location", "FILE", "--width", "+65535"}, sized(65535, 65535), 65535, 65535, nullptr,
+         0},
+        {{"--norm", "1.7976931348623157e308"}, "", 800, 600, "norm", 0x1.fffffffffffffp+1023},
+        {{"--norm", "4.9406564584124654e-324"}, "", 800, 600, "norm", 0x0.0000000000001p-1022},
+        {{"--norm", "0e-400"}, "", 800, 600, "norm", 0},
+        {{"--picture", "mira", "--a", "-.5E+1"}, "", 800, 600, "a", -5},
+        {{"--location", "FILE"}, withLine(record, "norm", "norm = 2.5e-3"), 64, 48, "norm",
+         0x1.47ae147ae147bp-9},
+        {{"--view", "-1e-400", "-1e-400", "1e-400", "1e-400"}, "", 800, 800, nullptr, 0},
+        {{"--center", "1e-400", "0", "--span", "1e-390"}, "", 800, 600, nullptr, 0},
+    };
+    const std::string file = folder.file("edge.txt");
+    for (const Case& c : cases) {
+        std::vector<std::string> line = {"--render", folder.file("out.png")};
+        for (const std::string& arg : c.line)
+            line.push_back(arg == "FILE" ? file : arg);
+        SCOPED_TRACE(line[3] + " " + line[4]);
+        if (!c.record.empty())
+            writeFile(file, c.record);
+        const CommandLine command = parse(line);
+        ASSERT_EQ(command.action, CommandLine::Action::render) << command.error;
+        EXPECT_EQ(command.request.width, c.width);
+        EXPECT_EQ(command.request.height, c.height);
+        if (c.parameter) {
+            EXPECT_EQ(command.request.parameters.at(c.parameter), c.value);
+        }
+    }
+}

@@ -397,6 +397,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
             own[i] = true;
             const std::string file = argv[i][n] == '=' ? argv[i] + n + 1 : argv[++i];
             own[i] = true;
+            if (file.empty()) {
+                c.action = CommandLine::Action::usage;
+                c.error = std::string(option) + ": the file name is empty";
+                return c;
+            }
             (option == printoption ? print : c.locationfile) = file;
         }
     }
