@@ -67,7 +67,7 @@ bool hasSignature(const unsigned char* bytes, size_t size)
 }
 
 Result findText(FILE* file, long long size, const std::string& keyword, size_t maxtext,
-                std::string& text)
+                std::string& text, Reach reach)
 {
     unsigned char head[8];
     if (!readAll(file, head, sizeof head))
@@ -131,6 +131,8 @@ Result findText(FILE* file, long long size, const std::string& keyword, size_t m
                     r = Result::toolarge;
                 }
                 outcome = r;
+                if (reach == Reach::totext)
+                    return outcome;
             }
         }
         if (memcmp(type, "IEND", 4) == 0)

@@ -23,12 +23,18 @@ enum class Result {
 // The eight bytes every PNG file starts with.
 bool hasSignature(const unsigned char* bytes, size_t size);
 
+// How far a walk reads: to the IEND chunk, which tells a complete file from a cut one, or only
+// up to the text chunk, which a reader of the text alone needs (a file of gigabytes whose text
+// follows its IHDR is read in microseconds, not seconds).
+enum class Reach { wholefile, totext };
+
 // Walks the chunks of file, which holds size bytes and is read from its start (the signature
-// included), up to its IEND chunk: every chunk's length must lie within the file and its CRC
-// must match. Gives the text of the first iTXt chunk with the keyword, when it holds at most
-// maxtext bytes, uncompressed; other chunks are read through a small buffer and not kept.
+// included), up to its IEND chunk, or with Reach::totext up to the first iTXt chunk with the
+// keyword: every chunk's length must lie within the file and the CRC of every chunk read must
+// match. Gives the text of that chunk, when it holds at most maxtext bytes, uncompressed; other
+// chunks are read through a small buffer and not kept.
 Result findText(FILE* file, long long size, const std::string& keyword, size_t maxtext,
-                std::string& text);
+                std::string& text, Reach reach = Reach::wholefile);
 
 // Why the file was refused, for a person: "a chunk's CRC does not match its bytes".
 std::string describe(Result r);

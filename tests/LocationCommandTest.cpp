@@ -144,9 +144,8 @@ TEST_F(LocationCommand, EveryBadFileEndsWithStatusOneAndOneLine)
         const char* reason;
     } cases[] = {
         {"no record", withoutrecord, "", "the PNG file holds no location record"},
-        {"cut before its end chunk", bytes.substr(0, bytes.size() - 12), "",
-         "the PNG file is cut short"},
-        {"cut inside the image", bytes.substr(0, bytes.size() - 30), "",
+        {"cut right after IHDR", bytes.substr(0, itxt), "", "the PNG file is cut short"},
+        {"cut inside the record", bytes.substr(0, itxt + 30), "",
          "a chunk's length runs past the end of the PNG file"},
         {"length past the end", pastend, "", "a chunk's length runs past the end of the PNG file"},
         {"bad CRC", badcrc, "", "a chunk of the PNG file is damaged (its CRC does not match)"},

@@ -61,14 +61,38 @@ TEST(LocationFile, ReadsTheRecordOfAPngFileAndOfATextFile)
     }
 }
 
-TEST(LocationFile, RefusesEveryFileWithoutARecordInOneLine)
+// The record sits before the image data, and the reader stops at it: a file whose image is
+// damaged or cut after the record still gives its place.
+TEST(LocationFile, ReadsTheRecordOfAPngFileDamagedOnlyAfterIt)
 {
     Folder folder;
     const std::string sound = writePng(folder.file("sound.png"), {{LocationRecord::keyword, record}});
-    writePng(folder.file("plain.png"), {});
-    writeFile(folder.file("cut.png"), sound.substr(0, sound.size() - 12));
     std::string damaged = sound;
     damaged[sound.size() - 20] ^= 1;  // inside the image data
+    const std::pair<const char*, std::string> files[] = {
+        {"cut.png", sound.substr(0, sound.size() - 12)},
+        {"damaged.png", damaged},
+        {"cut inside the image.png", sound.substr(0, sound.size() - 30)},
+    };
+    for (const auto& f : files) {
+        writeFile(folder.file(f.first), f.second);
+        std::string text, error;
+        EXPECT_TRUE(LocationFile::readText(folder.file(f.first), text, error)) << f.first << error;
+        EXPECT_EQ(text, record) << f.first;
+    }
+}
+
+TEST(LocationFile, RefusesEveryFileWithoutARecordInOneLine)
+{
+    Folder folder;
+    const std::string sound =
+        writePng(folder.file("sound.png"), {{"Comment", "before"}, {LocationRecord::keyword, record}});
+    writePng(folder.file("plain.png"), {});
+    // The signature and IHDR take 8 + 25 bytes; the comment's chunk follows.
+    const size_t comment = 33;
+    writeFile(folder.file("cut.png"), sound.substr(0, comment + 10));
+    std::string damaged = sound;
+    damaged[comment + 12] ^= 1;  // inside the comment, before the record
     writeFile(folder.file("damaged.png"), damaged);
     writeFile(folder.file("huge.txt"), "format = 1\ncenter = " + std::string(10 << 20, '1'));
     writeFile(folder.file("empty"), "");
@@ -85,7 +109,7 @@ TEST(LocationFile, RefusesEveryFileWithoutARecordInOneLine)
         {"/dev/zero", "it is a device or a pipe, not a regular file"},
         {folder.file("pipe"), "it is a device or a pipe, not a regular file"},
         {folder.file("plain.png"), "the PNG file holds no location record"},
-        {folder.file("cut.png"), "the PNG file is cut short"},
+        {folder.file("cut.png"), "a chunk's length runs past the end of the PNG file"},
         {folder.file("damaged.png"), "a chunk of the PNG file is damaged (its CRC does not match)"},
         {folder.file("huge.txt"), "the record is longer than 98304 bytes"},
         {folder.file("empty"), "no format line: this is not a location record"},

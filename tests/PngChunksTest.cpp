@@ -84,7 +84,8 @@ void writeFile(const std::string& path, const Bytes& bytes)
     fclose(f);
 }
 
-PngChunks::Result findIn(const std::string& path, std::string& text, size_t maxtext = 1000)
+PngChunks::Result findIn(const std::string& path, std::string& text, size_t maxtext = 1000,
+                         PngChunks::Reach reach = PngChunks::Reach::wholefile)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f)
@@ -92,7 +93,7 @@ PngChunks::Result findIn(const std::string& path, std::string& text, size_t maxt
     fseek(f, 0, SEEK_END);
     long long size = ftell(f);
     rewind(f);
-    PngChunks::Result r = PngChunks::findText(f, size, keyword, maxtext, text);
+    PngChunks::Result r = PngChunks::findText(f, size, keyword, maxtext, text, reach);
     fclose(f);
     return r;
 }
@@ -182,6 +183,7 @@ TEST(PngChunks, FindsTheTextOfItsKeywordInASoundFile)
     EXPECT_EQ(text, "");
 }
 
+// The whole walk refuses every damage; the walk to the text only those up to the text's chunk.
 TEST(PngChunks, RefusesEachDamageWithItsOwnReason)
 {
     Folder folder;
@@ -195,72 +197,105 @@ TEST(PngChunks, RefusesEachDamageWithItsOwnReason)
         const char* what;
         Bytes (*damage)(Bytes, const std::vector<Chunk>&);
         R result;
+        R totext;  // of the walk up to the text
     };
     // Each damage as a function of the sound file and its chunks.
     const Case cases[] = {
-        {"empty file", [](Bytes, const std::vector<Chunk>&) { return Bytes(); }, R::notpng},
-        {"half a signature", [](Bytes b, const std::vector<Chunk>&) { return b.substr(0, 4); },
+        {"empty file", [](Bytes, const std::vector<Chunk>&) { return Bytes(); }, R::notpng,
          R::notpng},
+        {"half a signature", [](Bytes b, const std::vector<Chunk>&) { return b.substr(0, 4); },
+         R::notpng, R::notpng},
         {"text, not a PNG file",
          [](Bytes, const std::vector<Chunk>&) { return Bytes("format = 1\nwidth = 9\n"); },
-         R::notpng},
+         R::notpng, R::notpng},
         {"signature only", [](Bytes b, const std::vector<Chunk>&) { return b.substr(0, 8); },
-         R::truncated},
+         R::truncated, R::truncated},
         {"cut inside IHDR's header",
-         [](Bytes b, const std::vector<Chunk>&) { return b.substr(0, 12); }, R::truncated},
+         [](Bytes b, const std::vector<Chunk>&) { return b.substr(0, 12); }, R::truncated,
+         R::truncated},
+        {"cut inside IHDR",
+         [](Bytes b, const std::vector<Chunk>& c) { return b.substr(0, c[0].at + 20); },
+         R::pastend, R::pastend},
+        {"cut right after IHDR",
+         [](Bytes b, const std::vector<Chunk>& c) { return b.substr(0, c[1].at); },
+         R::truncated, R::truncated},
+        {"cut inside the text",
+         [](Bytes b, const std::vector<Chunk>& c) { return b.substr(0, c[1].at + 20); },
+         R::pastend, R::pastend},
         {"cut inside the image data",
          [](Bytes b, const std::vector<Chunk>& c) { return b.substr(0, c[2].at + 20); },
-         R::pastend},
+         R::pastend, R::found},
+        {"cut right after the text",
+         [](Bytes b, const std::vector<Chunk>& c) { return b.substr(0, c[2].at); },
+         R::truncated, R::found},
         {"no end chunk",
          [](Bytes b, const std::vector<Chunk>& c) { return b.substr(0, c[3].at); },
-         R::truncated},
+         R::truncated, R::found},
         {"end chunk without its CRC",
          [](Bytes b, const std::vector<Chunk>&) { return b.substr(0, b.size() - 2); },
-         R::pastend},
+         R::pastend, R::found},
         {"length beyond the file",
          [](Bytes b, const std::vector<Chunk>& c) {
              putBigEndian(b, c[2].at, 0x7FFFFFF0ul);
              return b;
          },
-         R::pastend},
+         R::pastend, R::found},
+        {"text's length beyond the file",
+         [](Bytes b, const std::vector<Chunk>& c) {
+             putBigEndian(b, c[1].at, (unsigned long)b.size());
+             return b;
+         },
+         R::pastend, R::pastend},
+        {"IHDR's length beyond the file",
+         [](Bytes b, const std::vector<Chunk>& c) {
+             putBigEndian(b, c[0].at, 0x7FFFFFF0ul);
+             return b;
+         },
+         R::pastend, R::pastend},
         {"length beyond the format's bound",
          [](Bytes b, const std::vector<Chunk>& c) {
              putBigEndian(b, c[1].at, 0xFFFFFFFFul);
              return b;
          },
-         R::pastend},
+         R::pastend, R::pastend},
+        {"a byte of IHDR changed",
+         [](Bytes b, const std::vector<Chunk>& c) {
+             b[c[0].at + 8 + 3] ^= 1;
+             return b;
+         },
+         R::badcrc, R::badcrc},
         {"a byte of the image changed",
          [](Bytes b, const std::vector<Chunk>& c) {
              b[c[2].at + 8 + c[2].length / 2] ^= 1;
              return b;
          },
-         R::badcrc},
+         R::badcrc, R::found},
         {"a byte of the text changed",
          [](Bytes b, const std::vector<Chunk>& c) {
              b[c[1].at + 8 + c[1].length - 2] ^= 0x20;
              return b;
          },
-         R::badcrc},
+         R::badcrc, R::badcrc},
         {"a chunk type that is no name",
          [](Bytes b, const std::vector<Chunk>& c) {
              b[c[2].at + 5] = '#';
              return b;
          },
-         R::badcrc},
+         R::badcrc, R::found},
         {"first chunk not IHDR",
          [](Bytes b, const std::vector<Chunk>& c) {
              memcpy(&b[c[0].at + 4], "IHDX", 4);
              reseal(b, c[0]);
              return b;
          },
-         R::notpng},
+         R::notpng, R::notpng},
         {"compressed text",
          [](Bytes b, const std::vector<Chunk>& c) {
              b[c[1].at + 8 + strlen(keyword) + 1] = 1;
              reseal(b, c[1]);
              return b;
          },
-         R::badtext},
+         R::badtext, R::badtext},
         {"text without its language tag's null",
          [](Bytes b, const std::vector<Chunk>& c) {
              Bytes chunk = b.substr(c[1].at, 12 + c[1].length);
@@ -274,13 +309,17 @@ TEST(PngChunks, RefusesEachDamageWithItsOwnReason)
              reseal(b, {c[1].at, "iTXt", data.size()});
              return b;
          },
-         R::badtext},
+         R::badtext, R::badtext},
     };
     for (const Case& c : cases) {
         writeFile(path, c.damage(sound, chunks));
         std::string text;
         EXPECT_EQ(findIn(path, text), c.result) << c.what;
         EXPECT_FALSE(PngChunks::describe(c.result).empty());
+        EXPECT_EQ(findIn(path, text, 1000, PngChunks::Reach::totext), c.totext) << c.what;
+        if (c.totext == R::found) {
+            EXPECT_EQ(text, "format = 1\n") << c.what;
+        }
     }
 
     // A text longer than the reader takes is refused, however long it is, without being kept.
@@ -288,5 +327,47 @@ TEST(PngChunks, RefusesEachDamageWithItsOwnReason)
     std::string text;
     EXPECT_EQ(findIn(path, text, 4999), R::toolarge);
     EXPECT_TRUE(text.empty());
+    EXPECT_EQ(findIn(path, text, 4999, PngChunks::Reach::totext), R::toolarge);
+    EXPECT_TRUE(text.empty());
     EXPECT_EQ(findIn(path, text, 5000), R::found);
+}
+
+// The walk up to the text checks every chunk before it: a damaged chunk there is refused
+// however sound the rest is, and a sound one is passed over to the text behind it.
+TEST(PngChunks, WalkToTheTextChecksEveryChunkBeforeIt)
+{
+    Folder folder;
+    const std::string path = folder.file("two.png");
+    const Bytes sound = writeImage(path, {{"other words", "first"}, {keyword, "this one"}});
+    const std::vector<Chunk> chunks = chunksOf(sound);
+    ASSERT_EQ(chunks[2].type, "iTXt");
+    const Chunk& before = chunks[1];
+    using R = PngChunks::Result;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        R result;
+    };
+    Bytes changed = sound;
+    changed[before.at + 8 + 2] ^= 1;
+    Bytes longer = sound;
+    putBigEndian(longer, before.at, (unsigned long)sound.size());
+    Bytes misnamed = sound;
+    misnamed[before.at + 6] = '#';
+    const Case cases[] = {
+        {"sound", sound, R::found},
+        {"a byte of the chunk before changed", changed, R::badcrc},
+        {"its length beyond the file", longer, R::pastend},
+        {"its type no name", misnamed, R::badcrc},
+        {"cut inside it", sound.substr(0, before.at + 14), R::pastend},
+        {"the rest gone", sound.substr(0, chunks[3].at), R::found},
+    };
+    for (const Case& c : cases) {
+        writeFile(path, c.bytes);
+        std::string text;
+        EXPECT_EQ(findIn(path, text, 1000, PngChunks::Reach::totext), c.result) << c.what;
+        if (c.result == R::found) {
+            EXPECT_EQ(text, "this one") << c.what;
+        }
+    }
 }

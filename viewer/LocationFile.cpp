@@ -66,8 +66,10 @@ bool readText(const std::string& path, std::string& text, std::string& error)
     size_t n = fread(head, 1, sizeof head, s.f);
     if (PngChunks::hasSignature(head, n)) {
         rewind(s.f);
-        PngChunks::Result r = PngChunks::findText(s.f, (long long)st.st_size,
-                                                  LocationRecord::keyword, Record::maxbytes, text);
+        // The record stands before the image data: the chunks after it are not read.
+        PngChunks::Result r =
+            PngChunks::findText(s.f, (long long)st.st_size, LocationRecord::keyword,
+                                Record::maxbytes, text, PngChunks::Reach::totext);
         switch (r) {
         case PngChunks::Result::found: return true;
         case PngChunks::Result::absent:

@@ -12,9 +12,9 @@ namespace LocationFile {
 
 // The record's text from path. False with one line in error (without the file's name) when
 // the file cannot be opened, is a folder, a device or another kind of file than a regular one,
-// is a damaged PNG file or one without a record, or holds a record longer than Record::maxbytes.
-// At most that many bytes of a text file are read, and a PNG file's other chunks pass through
-// a small buffer.
+// is a PNG file damaged up to its record or one without a record, or holds a record longer
+// than Record::maxbytes. At most that many bytes of a text file are read; a PNG file is read up
+// to its record only, its chunks before it passing through a small buffer.
 bool readText(const std::string& path, std::string& text, std::string& error);
 
 // readText, then LocationRecord::read.
