@@ -22,8 +22,9 @@ void ProgressWindow::show(double done)
         bar->selection_color(FL_BLUE);
         bar->labelsize(12);
         Fl_Button* cancel = new Fl_Button(210, 42, 80, 25, "Cancel");
-        cancel->callback((Fl_Callback*)cb_cancel, this);
+        cancel->callback(cb_cancel, this);
         window->end();
+        window->callback(cb_cancel, this);
         // Above the control window, which is inactive during the export, yet not modal: the
         // drawing window still takes the click or key that interrupts the drawing.
         window->set_non_modal();
@@ -49,7 +50,7 @@ void ProgressWindow::hide()
         window->hide();
 }
 
-void ProgressWindow::cb_cancel(Fl_Button*, void* v)
+void ProgressWindow::cb_cancel(Fl_Widget*, void* v)
 {
     ((ProgressWindow*)v)->cancelled = true;
 }

@@ -3,8 +3,8 @@
 #ifndef PROGRESSWINDOW_H
 #define PROGRESSWINDOW_H
 
-class Fl_Button;
 class Fl_Progress;
+class Fl_Widget;
 class Fl_Window;
 
 class ProgressWindow {
@@ -17,12 +17,15 @@ public:
     // Shows the window, made on the first call, with the share done (0 to 1), and lets the
     // toolkit paint it and hear the button.
     void show(double done);
-    // True once the button was pressed since the window was shown.
+    // True once the button was pressed, or the window closed, since the window was shown.
     bool cancelRequested() const { return cancelled; }
     void hide();
 
 private:
-    static void cb_cancel(Fl_Button* o, void* v);
+    // The button's and the window's: a close by the window manager cancels too, for hidden,
+    // the window would leave the export running with no way to stop it. The window stays until
+    // the export ends, so that a cancel is not forgotten by the next show.
+    static void cb_cancel(Fl_Widget* o, void* v);
 
     Fl_Window* window = nullptr;
     Fl_Progress* bar = nullptr;

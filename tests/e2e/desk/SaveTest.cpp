@@ -102,3 +102,33 @@ TEST_F(Desk, CanvasClickWhileTheChooserIsOpenLeavesTheExportWhole)
     s.requestClose(control);
     EXPECT_EQ(s.waitExit(10000), 0);
 }
+
+// Alt+F4 on "Saving PNG" closes it through the manager, which cancels the export as its Cancel
+// button does: no file is left, not even the temporary, and the viewer goes on.
+TEST_F(Desk, ClosingTheProgressWindowCancelsTheExport)
+{
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string path = folder.path + "/poster.png";
+    // The widest image takes seconds to draw, long past the progress window's delay.
+    clickControl(spots::widthfield);
+    ASSERT_TRUE(s.xdotool("key ctrl+a"));
+    ASSERT_TRUE(s.xdotool("type --delay 20 65535"));
+    ASSERT_TRUE(s.xdotool("key Tab"));
+    ASSERT_NE(openChooser(), 0u);
+    ASSERT_TRUE(s.xdotool("key ctrl+a"));
+    ASSERT_TRUE(s.xdotool("type --delay 20 '" + path + "'"));
+    ASSERT_TRUE(s.xdotool("key Return"));
+    Window progress = s.findWindow("Saving PNG", 10000);
+    ASSERT_NE(progress, 0u) << s.err();
+    ASSERT_TRUE(s.xdotool("windowactivate --sync " + id(progress)));
+    ASSERT_TRUE(s.waitFocus(progress, 5000));
+    ASSERT_TRUE(s.xdotool("key alt+F4"));
+    EXPECT_GT(s.waitErr("PNG file \"" + path + "\" not saved: the export was cancelled\n", 10000),
+              0)
+        << s.err();
+    EXPECT_TRUE(folder.empty());
+    EXPECT_TRUE(s.running());
+    s.requestClose(control);
+    EXPECT_EQ(s.waitExit(10000), 0);
+}
