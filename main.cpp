@@ -6,6 +6,7 @@
 #include "viewer/Movie.h"
 #include "viewer/RenderCommand.h"
 #include "ui/FractalUi.h"
+#include "ui/QuitSignals.h"
 
 #include <FL/Fl.H>
 #include <SDL/SDL.h>
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     int toolkitargc = (int)toolkit.size() - 1;
     ui.controlwindow->show(toolkitargc, toolkit.data());
 
+    QuitSignals signals;
     EventHandler handler;
     for (;;) {
         Fl::check();

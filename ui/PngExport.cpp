@@ -275,6 +275,9 @@ bool ToolkitDialogs::chooseFile(std::string& filename)
     // The chooser is modal: the control window takes no input meanwhile.
     while (chooser.shown())
         Fl::wait();
+    // Closed by a quit signal, it may still hold a name; the program is ending instead.
+    if (EventPump::quitWaits())
+        return false;
     const char* name = chooser.value(1);
     if (name == nullptr)
         return false;
@@ -284,8 +287,10 @@ bool ToolkitDialogs::chooseFile(std::string& filename)
 
 bool ToolkitDialogs::confirmReplace(const char* filename)
 {
+    // Closed by a quit signal, the question answers what it answered last.
     return fl_choice("The file \"%s\" already exists.\nReplace it?", "Cancel", "Replace", nullptr,
-                     filename) == 1;
+                     filename) == 1 &&
+           !EventPump::quitWaits();
 }
 
 void ToolkitDialogs::alert(const char* message)

@@ -318,6 +318,12 @@ std::vector<unsigned long> Session::nextPicture(Window w, const std::vector<unsi
     return next;
 }
 
+void Session::signal(int number)
+{
+    if (running())
+        kill(pid, number);
+}
+
 int Session::waitExit(int timeoutms)
 {
     if (ended)

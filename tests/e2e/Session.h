@@ -61,6 +61,8 @@ public:
     std::vector<unsigned long> nextPicture(Window w, const std::vector<unsigned long>& before,
                                            int timeoutms);
 
+    // Sends the program the signal, while it runs.
+    void signal(int number);
     // Exit status once the program has ended, or -1 when it is still running after the wait.
     int waitExit(int timeoutms);
     bool running();
