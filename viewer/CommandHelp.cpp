@@ -3,10 +3,12 @@
 
 #include "canvas/Decimal.h"
 #include "canvas/PreciseView.h"
+#include "canvas/ViewText.h"
 #include "canvas/WorkerPool.h"
 
 #include "viewer/Movie.h"
 #include "viewer/OptionList.h"
+#include "viewer/Record.h"
 
 #include <cstdio>
 
@@ -251,6 +253,22 @@ std::string usageText(const PictureKinds& kinds)
     t += "Exit status: " + std::to_string(renderwritten) + " written, " +
          std::to_string(rendernotwritten) + " the file could not be written or a location file\n" +
          "is bad, " + std::to_string(badcommandline) + " a bad command line.\n";
+    return t;
+}
+
+std::string manualValues()
+{
+    const std::pair<const char*, long long> values[] = {
+        {"RECORD_BYTES", (long long)Record::maxbytes},
+        {"LONGEST_SIDE", maxrenderside},
+        {"LONGEST_DECIMAL", (long long)Decimal::longest},
+        {"HIGHEST_PRECISION", ViewText::highestprecision},
+        {"MOST_FRAMES", MoviePath::mostframes},
+        {"DEFAULT_FRAMES", defaultframes},
+    };
+    std::string t;
+    for (const auto& v : values)
+        t += std::string(v.first) + "=" + std::to_string(v.second) + "\n";
     return t;
 }
 

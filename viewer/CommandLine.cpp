@@ -54,6 +54,7 @@ const Reply replies[] = {
     {"--help", CommandLine::Action::help},
     {"--version", CommandLine::Action::version},
     {"--manual-options", CommandLine::Action::manual},
+    {"--manual-values", CommandLine::Action::values},
 };
 
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
@@ -490,6 +491,9 @@ int printReply(const CommandLine& command, FILE* out, FILE* err, const PictureKi
         return 0;
     case CommandLine::Action::manual:
         fputs(manualOptions(kinds).c_str(), out);
+        return 0;
+    case CommandLine::Action::values:
+        fputs(manualValues().c_str(), out);
         return 0;
     case CommandLine::Action::print:
         fputs(command.recordtext.c_str(), out);

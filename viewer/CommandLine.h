@@ -35,6 +35,7 @@ struct CommandLine {
         help,     // --help
         version,  // --version
         manual,   // --manual-options, not in the help: the build writes the manual with it
+        values,   // --manual-values, not in the help: the numbers the manual's text states
         print,    // --print-location: recordtext holds the record to print
         usage,    // a bad command line: error holds one line saying what is wrong
         badfile   // a location file without a sound record: error holds one line on it
@@ -72,6 +73,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv,
 std::string usageText(const PictureKinds& kinds = pictureKinds());
 // The render's options in the manual's markup (man(7)), ending with a newline.
 std::string manualOptions(const PictureKinds& kinds = pictureKinds());
+// The numbers the manual states in its text, one "NAME=value" line each, for the build to fill
+// in as @NAME@: the record's limit in bytes (RECORD_BYTES), the longest side of an image
+// (LONGEST_SIDE), the longest decimal (LONGEST_DECIMAL), the highest precision in bits
+// (HIGHEST_PRECISION), the most frames of a movie and its default (MOST_FRAMES, DEFAULT_FRAMES).
+std::string manualValues();
 // The line of --version, ending with a newline.
 std::string versionText();
 

@@ -64,5 +64,29 @@ for option in $options; do
   grep -q -- "$option" <<<"$page" || fail "the manual does not name $option"
 done
 
+# The limits the manual states are those the program keeps: a record of as many bytes as the
+# page says is read, one of a byte more refused, and the page has no placeholder left.
+grep -q '@[A-Z_]*@' "$prefix/$manual" && fail "the manual holds a placeholder: $(grep -o '@[A-Z_]*@' "$prefix/$manual" | head -1)"
+limit=$(tr -s ' \n' ' ' <<<"$page" | grep -o 'at most [0-9]\+ bytes' | grep -o '[0-9]\+')
+if [ -z "$limit" ]; then
+  fail "the manual states no record limit"
+else
+  head=$'format = 1\npicture = sierpinski\n#'
+  for extra in 0 1; do
+    record="$prefix/record-$extra.txt"
+    { printf '%s' "$head"; head -c $((limit - ${#head} - 1 + extra)) /dev/zero | tr '\0' x
+      printf '\n'; } >"$record"
+    [ "$(stat -c %s "$record")" -eq $((limit + extra)) ] || fail "the test's record has another size"
+    "$prefix/$program" --print-location "$record" >/dev/null 2>"$prefix/limit.err"
+    got=$?
+    if [ $extra -eq 0 ] && [ $got -ne 0 ]; then
+      fail "a record of the manual's $limit bytes is refused: $(cat "$prefix/limit.err")"
+    fi
+    if [ $extra -eq 1 ] && [ $got -eq 0 ]; then
+      fail "a record of $((limit + 1)) bytes, past the manual's limit, is read"
+    fi
+  done
+fi
+
 [ $status -eq 0 ] && echo "install tree in order"
 exit $status
