@@ -265,6 +265,7 @@ std::string manualValues()
         {"HIGHEST_PRECISION", ViewText::highestprecision},
         {"MOST_FRAMES", MoviePath::mostframes},
         {"DEFAULT_FRAMES", defaultframes},
+        {"MOST_THREADS", WorkerPool::maxthreads},
     };
     std::string t;
     for (const auto& v : values)
