@@ -191,6 +191,125 @@ TEST(MoviePath, DeepPathAgainstMpfr)
     }
 }
 
+// The path's formula worked out here at 64 bits beyond the place's precision, with a power in
+// place of the path's logarithm and exponential: s_k = (W_place / W_start)^((k - 1) / (N - 1)),
+// the same of the heights, and centre_k = c_start + (c_place - c_start) (1 - s_k) / (1 - s_N).
+// Each frame, far below a double's range too, is the view made about that centre with that size
+// to a double's mantissa: at that view's precision, its corners within 2^-31 of a pixel of
+// centre -+ size / 2 (2^-12 in doubles) and, where the path's rounding cannot reach them, those
+// of that view to the bit. A frame in doubles is the view of the sizes rounded to doubles, as the
+// path always made it.
+TEST(MoviePath, FramesFollowTheFormulaAtAnyDepth)
+{
+    struct Case {
+        const char *what, *cx, *cy, *span;
+        int frames;
+        std::vector<int> checked;
+    } cases[] = {
+        {"1e-12", "-0.743643887037158704752191506", "0.131825904205311970493132056", "1e-12", 40,
+         {1, 2, 3, 10, 20, 30, 39, 40}},
+        {"1e-1000", "0", "1", "1e-1000", 1000,
+         {1, 2, 100, 300, 306, 307, 308, 309, 310, 400, 401, 402, 990, 998, 999, 1000}},
+        {"1e-10000", "0.2e-9990", "1.0000000001", "1e-10000", 300,
+         {1, 2, 3, 30, 31, 32, 150, 290, 298, 299, 300}},
+    };
+    const PreciseView start = startView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Big pcx(34000, c.cx), pcy(34000, c.cy), span(64, c.span);
+        const ExtendedDouble W = toExtended(span), H = W * ExtendedDouble(0.75);
+        PreciseView place;
+        ASSERT_TRUE(place.setCentred(pcx, pcy, W, H, framewidth, frameheight, true));
+        MoviePath path;
+        ASSERT_EQ(path.make(start, place, c.frames), MoviePath::Result::made);
+        const long bits = place.precision() + 64;
+        Big ws(bits), hs(bits), fx(bits), fy(bits), csx(bits), csy(bits), cpx(bits), cpy(bits);
+        mpfr_sub(ws, start.x2(), start.x1(), nearest);
+        mpfr_sub(hs, start.y2(), start.y1(), nearest);
+        mpfr_sub(fx, place.x2(), place.x1(), nearest);
+        mpfr_div(fx, fx, ws, nearest);
+        mpfr_sub(fy, place.y2(), place.y1(), nearest);
+        mpfr_div(fy, fy, hs, nearest);
+        for (auto [centre, low, high] : {std::make_tuple(csx.v, start.x1(), start.x2()),
+                                          std::make_tuple(csy.v, start.y1(), start.y2()),
+                                          std::make_tuple(cpx.v, place.x1(), place.x2()),
+                                          std::make_tuple(cpy.v, place.y1(), place.y2())}) {
+            mpfr_add(centre, low, high, nearest);
+            mpfr_div_2ui(centre, centre, 1, nearest);
+        }
+        for (int k : c.checked) {
+            SCOPED_TRACE(k);
+            const PreciseView v = path.frame(k);
+            if (k == 1) {
+                EXPECT_TRUE(sameCorners(v, start));
+            }
+            if (k == c.frames) {
+                EXPECT_TRUE(sameCorners(v, place));
+            }
+            Big t(bits), sx(bits), sy(bits), width(bits), height(bits), ex(bits), ey(bits),
+                d(bits);
+            mpfr_set_si(t, k - 1, nearest);
+            mpfr_div_si(t, t, c.frames - 1, nearest);
+            mpfr_pow(sx, fx, t, nearest);
+            mpfr_pow(sy, fy, t, nearest);
+            mpfr_mul(width, ws, sx, nearest);
+            mpfr_mul(height, hs, sy, nearest);
+            for (auto [e, s, f, cs, cp] : {std::make_tuple(ex.v, sx.v, fx.v, csx.v, cpx.v),
+                                           std::make_tuple(ey.v, sy.v, fy.v, csy.v, cpy.v)}) {
+                mpfr_ui_sub(e, 1, s, nearest);
+                mpfr_ui_sub(d, 1, f, nearest);
+                mpfr_div(e, e, d, nearest);
+                mpfr_sub(d, cp, cs, nearest);
+                mpfr_mul(e, e, d, nearest);
+                mpfr_add(e, e, cs, nearest);
+            }
+            PreciseView expected;
+            ASSERT_TRUE(expected.setCentred(ex, ey, toExtended(width), toExtended(height),
+                                            framewidth, frameheight, true));
+            EXPECT_EQ(v.precision(), expected.precision());
+            // The path's centres are exact to 2^-pathbits of their unit magnitude; a corner whose
+            // last bit lies 24 bits above that is the exact one rounded.
+            const long pathbits = std::max(place.precision(), PreciseView::deepbits);
+            for (auto [got, want] : {std::make_pair(v.x1(), expected.x1()),
+                                     std::make_pair(v.y1(), expected.y1()),
+                                     std::make_pair(v.x2(), expected.x2()),
+                                     std::make_pair(v.y2(), expected.y2())}) {
+                if (mpfr_get_exp(want) - v.precision() >= 24 - pathbits) {
+                    EXPECT_TRUE(mpfr_equal_p(got, want));
+                }
+            }
+            if (v.doubleSuffices()) {
+                PreciseView doubles;
+                ASSERT_TRUE(doubles.setCentred(ex, ey, width.d(), height.d(), framewidth,
+                                               frameheight, true));
+                EXPECT_TRUE(sameCorners(v, doubles)) << cornerText(v);
+            }
+            // A frame in doubles places its pixels to 2^(switchbits - 52) of one, a deeper one to
+            // 2^-31.
+            const ExtendedDouble pixel = toExtended(width) / ExtendedDouble(framewidth);
+            const ExtendedDouble tolerance =
+                pixel * ExtendedDouble::scaled(1, v.doubleSuffices()
+                                                      ? PreciseView::switchbits - 52
+                                                      : -31);
+            struct Corner {
+                mpfr_srcptr got;
+                mpfr_ptr centre, size;
+                int side;
+            } corners[] = {{v.x1(), ex, width, -1},
+                           {v.x2(), ex, width, 1},
+                           {v.y1(), ey, height, -1},
+                           {v.y2(), ey, height, 1}};
+            for (const Corner& corner : corners) {
+                mpfr_mul_si(d, corner.size, corner.side, nearest);
+                mpfr_div_2ui(d, d, 1, nearest);
+                mpfr_add(d, d, corner.centre, nearest);
+                mpfr_sub(d, corner.got, d, nearest);
+                EXPECT_FALSE(tolerance < abs(toExtended(d))) << corner.side;
+            }
+        }
+    }
+}
+
 TEST(MoviePath, RefusesTooFewFramesAndAPlaceNotDeeper)
 {
     PreciseView start = startView();
@@ -529,6 +648,54 @@ TEST(MovieCommand, FramesAreRendersOfTheirOwnRecords)
     r = run(movieArgs(bynumbers.path, 7));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(framesIn(bynumbers), framesIn(movie));
+}
+
+namespace {
+
+// Frames of a movie toward i far below a double's range, drawn by ranges: each narrower than the
+// least normal double (its record's span says so) and the very file that --render --location
+// draws from its own record.
+void expectDeepFramesAreRendersOfTheirRecords(const char* span, int frames, int w, int h,
+                                              const std::vector<std::string>& ranges,
+                                              const std::vector<int>& checked)
+{
+    Folder folder, again;
+    for (const std::string& range : ranges) {
+        ProgramRun r = run({"--movie", folder.path, "--frames", std::to_string(frames),
+                            "--range", range, "--center", "0", "1", "--span", span, "--width",
+                            std::to_string(w), "--height", std::to_string(h)});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
+    for (int k : checked) {
+        SCOPED_TRACE(k);
+        const std::string frame = frameFile(folder.path, k), file = again.file("again.png");
+        ProgramRun record = run({"--print-location", frame});
+        ASSERT_EQ(record.status, 0) << record.err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(record.out, m, std::regex("\nspan = ([^ ]+) ")))
+            << record.out.substr(0, 400);
+        Big width(64, m[1].str().c_str());
+        EXPECT_LT(mpfr_get_exp(width), -1021) << m[1].str().substr(0, 20);
+        ProgramRun one = run({"--render", file, "--location", frame});
+        ASSERT_EQ(one.status, 0) << one.err;
+        EXPECT_EQ(contents(file), contents(frame));
+    }
+}
+
+}  // namespace
+
+TEST(MovieCommand, FramesFarBelowADoubleAreRendersOfTheirRecords)
+{
+    expectDeepFramesAreRendersOfTheirRecords("1e-1000", 1000, 16, 12, {"400-402", "999-1000"},
+                                             {400, 401, 402, 999, 1000});
+}
+
+// Some 33,000 bits a frame, near the zoom floor.
+TEST(MovieCommand, FramesNearTheZoomFloorAreRendersOfTheirRecords)
+{
+    expectDeepFramesAreRendersOfTheirRecords("1e-10000", 300, 64, 48, {"150-150", "299-299"},
+                                             {150, 299});
 }
 
 // Three ranges as three processes under GNU parallel give, between them, the bytes of one run

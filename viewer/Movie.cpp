@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -41,30 +40,38 @@ void axisOf(mpfr_srcptr low, mpfr_srcptr high, mpfr_ptr centre, mpfr_ptr size)
     mpfr_sub(size, high, low, nearest);
 }
 
-// Along one axis: the frame's centre and its size, for the share t = (k - 1) / (N - 1) of the
-// way in the logarithm of the size.
-double frameAxis(mpfr_srcptr startlow, mpfr_srcptr starthigh, mpfr_srcptr placelow,
-                 mpfr_srcptr placehigh, long k, long n, long bits, mpfr_ptr centre)
+}  // namespace
+
+MoviePath::Axis::Axis(mpfr_srcptr startlow, mpfr_srcptr starthigh, mpfr_srcptr placelow,
+                      mpfr_srcptr placehigh, long bits)
+    : cs(bits), ss(bits), move(bits), logratio(bits), rest(bits)
 {
-    MpfrNumber cs(bits), ss(bits), cp(bits), sp(bits), r(bits), s(bits), share(bits);
+    MpfrNumber cp(bits), sp(bits);
     axisOf(startlow, starthigh, cs, ss);
     axisOf(placelow, placehigh, cp, sp);
-    mpfr_div(r, sp, ss, nearest);  // s_N
-    mpfr_log(s, r, nearest);
-    mpfr_mul_si(s, s, k - 1, nearest);
+    mpfr_div(rest, sp, ss, nearest);  // s_N
+    mpfr_log(logratio, rest, nearest);
+    mpfr_ui_sub(rest, 1, rest, nearest);
+    mpfr_sub(move, cp, cs, nearest);
+}
+
+// The share t = (k - 1) / (N - 1) of the way in the logarithm of the size. The size goes on as
+// a double's mantissa with an exponent of its own: within a double's range exactly the nearest
+// double, and far below it still the same 53 bits.
+ExtendedDouble MoviePath::Axis::frame(long k, long n, mpfr_ptr centre) const
+{
+    const long bits = cs.precision();
+    MpfrNumber s(bits), share(bits);
+    mpfr_mul_si(s, logratio, k - 1, nearest);
     mpfr_div_si(s, s, n - 1, nearest);
     mpfr_exp(s, s, nearest);  // s_k
     mpfr_ui_sub(share, 1, s, nearest);
-    mpfr_ui_sub(r, 1, r, nearest);
-    mpfr_div(share, share, r, nearest);
-    mpfr_sub(centre, cp, cs, nearest);
-    mpfr_mul(centre, centre, share, nearest);
+    mpfr_div(share, share, rest, nearest);
+    mpfr_mul(centre, move, share, nearest);
     mpfr_add(centre, centre, cs, nearest);
-    mpfr_mul(ss, ss, s, nearest);
-    return mpfr_get_d(ss, nearest);
+    mpfr_mul(s, ss, s, nearest);
+    return toExtended(s);
 }
-
-}  // namespace
 
 MoviePath::Result MoviePath::make(const PreciseView& s, const PreciseView& p, int frames)
 {
@@ -80,27 +87,45 @@ MoviePath::Result MoviePath::make(const PreciseView& s, const PreciseView& p, in
     mpfr_sub(hp, p.y2(), p.y1(), nearest);
     if (!(mpfr_less_p(wp, ws) && mpfr_less_p(hp, hs)))
         return Result::notdeeper;
-    start = s;
-    place = p;
-    n = frames;
+    MoviePath t;
+    t.start = s;
+    t.place = p;
+    t.n = frames;
+    const long pathbits = std::max(p.precision(), PreciseView::deepbits);
+    t.x = Axis(s.x1(), s.x2(), p.x1(), p.x2(), pathbits);
+    t.y = Axis(s.y1(), s.y2(), p.y1(), p.y2(), pathbits);
+    // The frames between go from the start's corners to the place's and from the start's pixel
+    // to the place's: the first and the last of them are the two that could leave the range of
+    // a double or pass the zoom floor.
+    PreciseView v;
+    for (int k : {2, frames - 1})
+        if (k < frames && !t.frame(k, v))
+            return Result::unreachable;
+    *this = std::move(t);
     return Result::made;
+}
+
+bool MoviePath::frame(int k, PreciseView& v) const
+{
+    if (k <= 1) {
+        v = start;
+        return true;
+    }
+    if (k >= n) {
+        v = place;
+        return true;
+    }
+    const long bits = x.cs.precision();
+    MpfrNumber cx(bits), cy(bits);
+    const ExtendedDouble w = x.frame(k, n, cx), h = y.frame(k, n, cy);
+    return v.setCentred(cx, cy, w, h, place.width(), place.height(), place.keepAspect());
 }
 
 PreciseView MoviePath::frame(int k) const
 {
-    if (k <= 1)
-        return start;
-    if (k >= n)
-        return place;
-    const long bits = std::max(place.precision(), PreciseView::deepbits);
-    MpfrNumber cx(bits), cy(bits);
-    double w = frameAxis(start.x1(), start.x2(), place.x1(), place.x2(), k, n, bits, cx);
-    double h = frameAxis(start.y1(), start.y2(), place.y1(), place.y2(), k, n, bits, cy);
     PreciseView v;
-    // Between two views that are drawable, so are the sizes between them.
-    [[maybe_unused]] const bool made =
-        v.setCentred(cx, cy, w, h, place.width(), place.height(), place.keepAspect());
-    assert(made);
+    if (!frame(k, v))
+        return PreciseView();
     return v;
 }
 
@@ -589,6 +614,8 @@ int runMovieCommand(const MovieCommand& command, FILE* err)
         break;
     case MoviePath::Result::notdeeper:
         return usage("--movie: the place is not deeper than the start-up view", err);
+    case MoviePath::Result::unreachable:
+        return usage("--movie: the frames toward the place cannot be drawn", err);
     default:
         return usage("--frames: outside 2 to " + std::to_string(MoviePath::mostframes), err);
     }

@@ -4,6 +4,7 @@
 #ifndef MOVIE_H
 #define MOVIE_H
 
+#include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"
 #include "viewer/CommandLine.h"
 #include "viewer/Location.h"
@@ -31,18 +32,37 @@ class MoviePath {
 public:
     // Frame numbers are six digits in the file names.
     static constexpr int mostframes = 999999;
-    enum class Result { made, toofewframes, toomanyframes, notdeeper };
+    // unreachable: a frame between the two views would leave the range of a double or pass the
+    // zoom floor.
+    enum class Result { made, toofewframes, toomanyframes, notdeeper, unreachable };
 
     // start and place over the frames' size in pixels, place the deeper. On a result other than
     // made the path is unchanged.
     Result make(const PreciseView& start, const PreciseView& place, int frames);
 
     int frames() const { return n; }
-    // Frame k, 1 to frames(), at the precision its own pixel needs.
+    // Frame k, 1 to frames(), at the precision its own pixel needs. make() has tried the frames
+    // nearest to the two ends, and those between lie within them; a frame that could not be
+    // made all the same is a view without pixels, never a view of another place.
     PreciseView frame(int k) const;
+    // The same, false when frame k cannot be made.
+    bool frame(int k, PreciseView& view) const;
 
 private:
+    // One axis of the path at its precision: the start's centre and size, the move to the
+    // place's centre, log s_N and 1 - s_N.
+    struct Axis {
+        Axis() = default;
+        Axis(mpfr_srcptr startlow, mpfr_srcptr starthigh, mpfr_srcptr placelow,
+             mpfr_srcptr placehigh, long bits);
+        // Frame k of n: its centre into centre (of the axis's precision), its size returned.
+        ExtendedDouble frame(long k, long n, mpfr_ptr centre) const;
+        MpfrNumber cs{PreciseView::deepbits}, ss{PreciseView::deepbits},
+            move{PreciseView::deepbits}, logratio{PreciseView::deepbits},
+            rest{PreciseView::deepbits};
+    };
     PreciseView start, place;
+    Axis x, y;
     int n = 0;
 };
 
