@@ -587,28 +587,6 @@ std::map<std::string, std::string> framesIn(const Folder& folder)
 
 bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-bool hasCommand(const char* name)
-{
-    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// A tmpfs of the given options on the folder, for as long as the object lives; mounted() false
-// where the system refuses (without the privilege).
-struct Tmpfs {
-    std::string path;
-    bool done;
-    Tmpfs(const std::string& path, const char* options)
-        : path(path), done(mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0)
-    {
-    }
-    ~Tmpfs()
-    {
-        if (done)
-            umount2(path.c_str(), MNT_DETACH);
-    }
-    bool mounted() const { return done; }
-};
-
 // A file name with ".tmp-" in it: a frame being written.
 bool anyTemporary(const Folder& folder)
 {

@@ -1,10 +1,12 @@
-// A fresh temporary folder for the files of one test, removed with everything in it.
+// A fresh temporary folder for the files of one test, removed with everything in it, and a
+// small file system to mount on one.
 #ifndef TESTFOLDER_H
 #define TESTFOLDER_H
 
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mount.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,15 +49,34 @@ struct Folder {
     // Empty without a folder, so nothing is written outside one.
     std::string file(const char* name) const { return path.empty() ? "" : path + "/" + name; }
     // The names in the folder, sorted.
-    std::vector<std::string> entries() const
+    std::vector<std::string> entries() const { return namesIn(path); }
+    // The names in any folder, sorted.
+    static std::vector<std::string> namesIn(const std::string& folder)
     {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path))
+        for (const auto& e : std::filesystem::directory_iterator(folder))
             names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
     bool empty() const { return entries().empty(); }
+};
+
+// A tmpfs of the given options on the folder, for as long as the object lives; mounted() false
+// where the system refuses (without the privilege).
+struct Tmpfs {
+    std::string path;
+    bool done;
+    Tmpfs(const std::string& path, const char* options)
+        : path(path), done(mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0)
+    {
+    }
+    ~Tmpfs()
+    {
+        if (done)
+            umount2(path.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return done; }
 };
 
 #endif

@@ -18,6 +18,12 @@
 #error "VIEWER_PATH must name the program under test"
 #endif
 
+// True when the shell finds the command.
+inline bool hasCommand(const char* name)
+{
+    return std::system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // What a run of the program gave.
 struct ProgramRun {
     int status = -1;  // the exit status; -1 when it did not exit by itself in time
@@ -62,22 +68,27 @@ inline int waitFor(pid_t pid)
     return -1;
 }
 
-// Starts the program with the arguments, without a display and with no video driver chosen.
-inline void startProgram(const std::vector<std::string>& args)
+// Starts the program with the arguments, without a display and with no video driver chosen;
+// through the command in front when one is given (setpriv, for one).
+inline void startProgram(const std::vector<std::string>& args,
+                         const std::vector<std::string>& front = {})
 {
     unsetenv("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     std::vector<char*> argv;
+    for (const std::string& a : front)
+        argv.push_back((char*)a.c_str());
     argv.push_back((char*)VIEWER_PATH);
     for (const std::string& a : args)
         argv.push_back((char*)a.c_str());
     argv.push_back(nullptr);
-    execv(VIEWER_PATH, argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
 }
 
 // The program with its standard output and standard error on pipes.
-inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40)
+inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
+                      const std::vector<std::string>& front = {})
 {
     ProgramRun r;
     int out[2], err[2];
@@ -89,7 +100,7 @@ inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40)
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
-        startProgram(args);
+        startProgram(args, front);
     }
     close(out[1]);
     close(err[1]);
