@@ -45,5 +45,9 @@ std::string describe(const SaveError& e)
     case SaveResult::writefailed:
         break;
     }
-    return "the PNG encoder failed while writing the file";
+    const char* failed = "the PNG encoder failed while writing the file";
+    // A full disk or a file size limit: the failed write's errno says which.
+    if (e.result == SaveResult::writefailed && e.error != 0)
+        return withError(failed, strerror(e.error));
+    return failed;
 }

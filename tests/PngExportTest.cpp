@@ -13,6 +13,7 @@
 #include <png.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -330,7 +331,8 @@ TEST(PngExportRender, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     signal(SIGXFSZ, oldhandler);
     EXPECT_EQ(result, SaveResult::writefailed);
     EXPECT_EQ(message, "Couldn't save PNG file \"" + old +
-                           "\": the PNG encoder failed while writing the file");
+                           "\": the PNG encoder failed while writing the file (" +
+                           strerror(EFBIG) + ")");
     EXPECT_TRUE(has(c.out.err, message + "\n")) << c.out.err;
     EXPECT_EQ(contents(old), "an older picture");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"picture.png"});

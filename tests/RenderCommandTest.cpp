@@ -1,7 +1,7 @@
 // The program's render from the command line, run as its own process without a display: every
 // option once against Save PNG's file of the same picture, each bad value's message and status,
-// an unwritable file, the progress of a slow render on a pipe and on a terminal, and the memory a
-// 20000-pixel-wide render takes.
+// an unwritable file, a full disk, the progress of a slow render on a pipe and on a terminal,
+// and the memory a 20000-pixel-wide render takes.
 #include "viewer/RenderCommand.h"
 
 #include "ui/FractalUi.h"
@@ -217,6 +217,48 @@ TEST(RenderCommand, UnwritableFileGivesOneLine)
                          " could not be written: no file can be created in its folder (No such "
                          "file or directory)\n");
     EXPECT_TRUE(folder.empty());
+}
+
+// A disk too small for the image: the write's own error, status 1, the older file as it was
+// and nothing left beside it, for a render and for a movie's frame.
+TEST(RenderCommand, FullDiskSaysNoSpaceLeft)
+{
+    Folder folder;
+    Tmpfs disk(folder.path, "size=64k");
+    if (!disk.mounted())
+        GTEST_SKIP() << "no small file system: mount refused (the test needs root)";
+    const std::string target = folder.file("picture.png");
+    const std::string older = "an older picture";
+    const std::string nospace =
+        std::string("the PNG encoder failed while writing the file (") + strerror(ENOSPC) + ")";
+    // 246 KB of detail as a file: more than the disk holds.
+    const std::vector<std::string> place = {"--center", "-0.743643887", "0.131825904", "--span",
+                                            "1e-3", "--width", "600", "--height", "450"};
+    struct Row {
+        const char* name;
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {"render", {"--render", target},
+         "fractal-viewer: " + target + " could not be written: " + nospace + "\n"},
+        {"movie",
+         {"--movie", folder.path, "--frames", "2", "--range", "2-2"},
+         "fractal-viewer: frame 2 could not be written to " + folder.file("frame-000002.png") +
+             ": " + nospace + "\n"},
+    };
+    FILE* f = fopen(target.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(older.c_str(), f);
+    fclose(f);
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.args.insert(row.args.end(), place.begin(), place.end());
+        ProgramRun r = run(row.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, row.line);
+        EXPECT_EQ(contents(target), older);
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"picture.png"});
+    }
 }
 
 // Mira goes over its whole orbit of 50 million points for each of the three bands: two seconds
