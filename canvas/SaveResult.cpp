@@ -3,6 +3,7 @@
 
 #include "canvas/PngStream.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,6 +23,8 @@ std::string describe(const SaveError& e)
         return "there is no picture, or the size is outside 1 to " +
                std::to_string(PngStream::maxside) + " pixels a side";
     case SaveResult::badname:
+        if (e.error == EISDIR)
+            return "that is the name of a folder";
         return "no file name was given, or that is the name of a folder";
     case SaveResult::notempfile:
         return withError("no file can be created in its folder", strerror(e.error));
@@ -41,6 +44,16 @@ std::string describe(const SaveError& e)
         return withError("the file could not be stored", strerror(e.error));
     case SaveResult::notrenamed:
         return withError("the finished file could not take this name", strerror(e.error));
+    case SaveResult::isdevice:
+        return "that is a device, not a file";
+    case SaveResult::ispipe:
+        return "that is a pipe (FIFO), not a file";
+    case SaveResult::issocket:
+        return "that is a socket, not a file";
+    case SaveResult::notwritable:
+        return withError("the file may not be written", strerror(e.error));
+    case SaveResult::badlink:
+        return withError("it is a symbolic link that leads to no folder", strerror(e.error));
     case SaveResult::encoderfailed:
     case SaveResult::writefailed:
         break;

@@ -10,7 +10,7 @@ enum class SaveResult {
     cancelled,      // the person cancelled it, or the program is closing
     nopicture,      // no picture, or no drawing window to take the export's ratio from
     badsize,        // a side outside the sizes a file can have, or rows beyond or short of them
-    badname,        // no file name, or the name of a folder
+    badname,        // no file name, or the name of a folder (error EISDIR)
     notempfile,     // nothing can be created in the target's folder
     nosurface,      // an off-screen surface could not be made
     nolock,         // an off-screen surface could not be locked
@@ -19,7 +19,12 @@ enum class SaveResult {
     encoderfailed,  // the encoder failed
     writefailed,    // writing the file failed, a full disk for instance
     notstored,      // the finished file could not be synced to the disk
-    notrenamed      // the finished file could not take the target's name
+    notrenamed,     // the finished file could not take the target's name
+    isdevice,       // the target is a device, not a file
+    ispipe,         // the target is a FIFO
+    issocket,       // the target is a socket
+    notwritable,    // the target is a file the user may not write
+    badlink         // the target is a symbolic link that leads to no folder, or in a loop
 };
 
 // A save's result with what explains it.

@@ -395,8 +395,9 @@ TEST(BandedRender, RefusedRendersMakeNothing)
     EXPECT_TRUE(std::filesystem::is_empty(locked));
 }
 
-// The finished file has the permissions any new file gets under the process's mask, not the
-// owner-only ones of a temporary file, and the mask is as it was.
+// The finished new file has the permissions any new file gets under the process's mask, not
+// the owner-only ones of a temporary file, and the mask is as it was. (A file that is replaced
+// keeps its own: SaveTarget's tests.)
 TEST(BandedRender, FileGetsTheModeOfANewFile)
 {
     const struct {
@@ -416,5 +417,6 @@ TEST(BandedRender, FileGetsTheModeOfANewFile)
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, c.mode);
         EXPECT_EQ(folder.entries(), std::vector<std::string>{"mode.png"});
+        unlink(path.c_str());
     }
 }

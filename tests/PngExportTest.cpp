@@ -810,6 +810,54 @@ TEST_F(PngExportSave, FailedWriteIsAlerted)
     EXPECT_TRUE(folder.entries().empty());
 }
 
+// A target that cannot take the image is alerted at once: nobody is asked to replace it and
+// nothing is drawn. The read-only file is tried as nobody when the test runs as root, whom its
+// bits do not stop.
+TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
+{
+    const bool root = geteuid() == 0;
+    const std::string locked = folder.file("locked.png"), fifo = folder.file("pipe.png"),
+                      sub = folder.file("sub");
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    writeText(locked, "an older picture");
+    ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    // Searchable by nobody, so that only the file's bits refuse it.
+    ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+    const struct {
+        std::string target, why;
+        bool asnobody;
+    } cases[] = {
+        {sub, "that is the name of a folder", false},
+        {fifo, "that is a pipe (FIFO), not a file", false},
+        {locked, std::string("the file may not be written (") + strerror(EACCES) + ")", root},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.target);
+        Person::alerts.clear();
+        Person::filename = k.target;
+        Person::replace = true;
+        Captured out = capture([&] {
+            if (k.asnobody) {
+                ASSERT_EQ(seteuid(65534), 0);
+            }
+            PngExport::save(*ui);
+            if (k.asnobody) {
+                ASSERT_EQ(seteuid(0), 0);
+            }
+        });
+        const std::string line = "Couldn't save PNG file \"" + k.target + "\": " + k.why;
+        ASSERT_EQ(Person::alerts.size(), 1u);
+        EXPECT_EQ(Person::alerts[0], line);
+        EXPECT_EQ(out.err, line + "\n") << "nothing drawn";
+        EXPECT_EQ(Person::replaceasked, 0);
+        EXPECT_TRUE(ui->controlwindow->active());
+    }
+    EXPECT_EQ(contents(locked), "an older picture");
+    EXPECT_TRUE(std::filesystem::is_empty(sub));
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"locked.png", "pipe.png", "sub"}));
+}
+
 // Memory for a band of the widest export's parts is denied: its surface cannot be made, the old
 // file stays, the temporary goes, and the control window comes back.
 TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)

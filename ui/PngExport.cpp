@@ -6,6 +6,7 @@
 #include "viewer/BandedRender.h"
 #include "viewer/CommandLine.h"
 #include "viewer/EventPump.h"
+#include "viewer/SaveTarget.h"
 
 #include "canvas/PreciseView.h"
 
@@ -175,9 +176,6 @@ SaveResult PngExport::render(FractalCanvas& canvas, double width, const char* fi
         return fail(message, SaveResult::badsize, filename, sizeReason(width, height));
     if (filename == nullptr || *filename == 0)
         return fail(message, SaveResult::badname, nullptr, "no file name was given");
-    struct stat st;
-    if (stat(filename, &st) == 0 && S_ISDIR(st.st_mode))
-        return fail(message, SaveResult::badname, filename, "that is the name of a folder");
 
     // The picture goes to a new file beside the target, which takes the target's name only when
     // complete: a failure or a cancel on the way leaves an existing file of that name as it was.
@@ -251,8 +249,16 @@ void PngExport::save(FractalUi& ui)
     std::string filename;
     if (!dialogs.chooseFile(filename))
         return;
+    // A target that cannot be written is refused before anyone is asked to replace it.
+    SaveTarget target;
+    const SaveError refused = target.check(filename.c_str());
+    if (refused.result != SaveResult::written) {
+        fail(&message, refused.result, filename.c_str(), describe(refused));
+        dialogs.alert(message.c_str());
+        return;
+    }
     struct stat st;
-    if (lstat(filename.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+    if (lstat(filename.c_str(), &st) == 0 &&
         !dialogs.confirmReplace(filename.c_str()))
         return;
     SaveResult result = render(canvas, width, filename.c_str(), &message, &dialogs);

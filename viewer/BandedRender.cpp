@@ -6,13 +6,12 @@
 #include "canvas/PreciseView.h"
 #include "pictures/Picture.h"
 #include "viewer/Place.h"
+#include "viewer/SaveTarget.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <random>
 #include <unistd.h>
 #include <vector>
 
@@ -263,39 +262,6 @@ Outcome drawAndWrite(const BandedRender::Job& job, FILE* file)
     return out;
 }
 
-// A new file named filename.tmp-XXXXXX, six random letters or digits in place of the Xs, for
-// writing. Unlike mkstemp's owner-only file it gets the permissions of any new file (the
-// umask's or the folder's default ACL), which the finished file keeps. Null, with errno set,
-// when none can be made.
-FILE* createTemporary(const std::string& filename, std::string& temp)
-{
-    static const char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device seed;
-    std::mt19937 random(seed());
-    std::uniform_int_distribution<int> letter(0, (int)sizeof letters - 2);
-    // As many names as mkstemp tries before it gives up.
-    for (int attempt = 0; attempt < 238328; ++attempt) {
-        temp = filename + ".tmp-";
-        for (int i = 0; i < 6; ++i)
-            temp += letters[letter(random)];
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            FILE* file = fdopen(fd, "wb");
-            if (file)
-                return file;
-            int error = errno;
-            close(fd);
-            unlink(temp.c_str());
-            errno = error;
-            return nullptr;
-        }
-        if (errno != EEXIST)
-            return nullptr;
-    }
-    return nullptr;
-}
-
 // The bytes reach the disk before the name does, so a crash leaves the old file or the new
 // one; a file system without fsync (EINVAL) has nothing to flush.
 bool syncFile(FILE* file)
@@ -319,10 +285,17 @@ BandedRender::Outcome BandedRender::render(const Job& job, const char* filename)
         out.result = Result::badsize;
         return out;
     }
+    // Refused before anything is drawn: a target that cannot take the image.
+    SaveTarget target;
+    const SaveError refused = target.check(filename);
+    if (refused.result != Result::written) {
+        static_cast<SaveError&>(out) = refused;
+        return out;
+    }
     // One handle from the file's creation to its close, so that what is synced and renamed is
     // the file the stream wrote.
     std::string temp;
-    FILE* file = createTemporary(filename, temp);
+    FILE* file = target.createTemporary(temp);
     if (!file) {
         out.result = Result::notempfile;
         out.error = errno;
@@ -338,7 +311,7 @@ BandedRender::Outcome BandedRender::render(const Job& job, const char* filename)
         out.result = Result::writefailed;
         out.error = errno;
     }
-    if (out.result == Result::written && rename(temp.c_str(), filename) != 0) {
+    if (out.result == Result::written && rename(temp.c_str(), target.file().c_str()) != 0) {
         out.result = Result::notrenamed;
         out.error = errno;
     }

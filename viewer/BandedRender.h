@@ -77,7 +77,9 @@ public:
 
     // Draws and writes into a new file beside filename, which takes that name once it is
     // complete: after a failure or a cancel an existing file of that name is as it was, and no
-    // file is left behind. The file has the permissions of a file created the ordinary way.
+    // file is left behind. The target is checked first (SaveTarget::check): one refused is
+    // refused before anything is drawn. A new file has the permissions of a file created the
+    // ordinary way; a replaced one keeps its own, and a symbolic link stays, its file replaced.
     static Outcome render(const Job& job, const char* filename);
 
     // A surface of w x h pixels of the layout the parts are drawn in (null when SDL refuses).
