@@ -1,5 +1,6 @@
 // The program entry: the command line's own replies and render, or the two windows and the loop
 // that serves them.
+#include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
 #include "viewer/CommandLine.h"
 #include "viewer/EventHandler.h"
@@ -54,7 +55,8 @@ int main(int argc, char** argv)
     }
     CommandLine command = parseCommandLine(argc, argv);
     for (const std::string& w : command.warnings)
-        fprintf(stderr, "fractal-viewer: %s: %s\n", command.locationfile.c_str(), w.c_str());
+        fprintf(stderr, "fractal-viewer: %s: %s\n", printableName(command.locationfile).c_str(),
+                w.c_str());
     switch (command.action) {
     case CommandLine::Action::window:
         break;

@@ -9,6 +9,7 @@
 #include "viewer/SaveTarget.h"
 
 #include "canvas/PreciseView.h"
+#include "canvas/PrintableName.h"
 
 #include <FL/Fl_File_Chooser.H>
 #include <FL/Fl_File_Input.H>
@@ -27,7 +28,7 @@ namespace {
 SaveResult fail(std::string* message, SaveResult result, const char* filename,
                 const std::string& reason)
 {
-    std::string line = filename ? "Couldn't save PNG file \"" + std::string(filename) + "\": "
+    std::string line = filename ? "Couldn't save PNG file \"" + printableName(filename) + "\": "
                                 : std::string("Couldn't save a PNG file: ");
     line += reason;
     fprintf(stderr, "%s\n", line.c_str());
@@ -212,7 +213,7 @@ SaveResult PngExport::render(FractalCanvas& canvas, double width, const char* fi
     canvas.activateUi();
 
     if (out.result == SaveResult::cancelled) {
-        fprintf(stderr, "PNG file \"%s\" not saved: %s\n", filename,
+        fprintf(stderr, "PNG file \"%s\" not saved: %s\n", printableName(filename).c_str(),
                 quit ? "the viewer was closed during the export" : "the export was cancelled");
         return SaveResult::cancelled;
     }
@@ -220,7 +221,7 @@ SaveResult PngExport::render(FractalCanvas& canvas, double width, const char* fi
         return fail(message, out.result, filename, describe(out));
     if (out.interrupted)
         fprintf(stderr, "PNG file \"%s\" holds a partial picture: its drawing was interrupted\n",
-                filename);
+                printableName(filename).c_str());
     return SaveResult::written;
 }
 
@@ -295,7 +296,7 @@ bool ToolkitDialogs::confirmReplace(const char* filename)
 {
     // Closed by a quit signal, the question answers what it answered last.
     return fl_choice("The file \"%s\" already exists.\nReplace it?", "Cancel", "Replace", nullptr,
-                     filename) == 1 &&
+                     printableName(filename).c_str()) == 1 &&
            !EventPump::quitWaits();
 }
 

@@ -5,6 +5,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
+#include "canvas/PrintableName.h"
 #include "viewer/LocationFile.h"
 #include "viewer/OptionList.h"
 
@@ -185,7 +186,7 @@ private:
     bool failFile(const std::string& message)
     {
         filefault = true;
-        return fail(recordfile + ": " + message);
+        return fail(printableName(recordfile) + ": " + message);
     }
     // A whole number of an option, within [lowest, highest].
     bool whole(const char* name, long lowest, long highest, int& v)
@@ -420,7 +421,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
             !LocationRecord::read(c.recordtext, locationSchema(kinds), c.record, c.warnings,
                                   why)) {
             c.action = CommandLine::Action::badfile;
-            c.error = c.locationfile + ": " + why;
+            c.error = printableName(c.locationfile) + ": " + why;
             return c;
         }
         if (!print.empty()) {

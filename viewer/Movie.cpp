@@ -5,6 +5,7 @@
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/PngChunks.h"
+#include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
 #include "viewer/BandedRender.h"
 #include "viewer/Place.h"
@@ -244,7 +245,8 @@ public:
 
     MovieProgress(FILE* out, bool terminal, const std::string& folder, int total, int done,
                   int lanes, double (*now)())
-        : out(out), terminal(terminal), folder(folder), total(total), done(done), now(now),
+        : out(out), terminal(terminal), folder(printableName(folder)), total(total), done(done),
+          now(now),
           start(now()), last(start), current(lanes, 0.0)
     {
     }
@@ -326,18 +328,19 @@ bool folderWritable(const std::string& folder, FILE* err)
 {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0) {
-        fprintf(err, "fractal-viewer: no folder %s (%s)\n", folder.c_str(), strerror(errno));
+        fprintf(err, "fractal-viewer: no folder %s (%s)\n", printableName(folder).c_str(),
+                strerror(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        fprintf(err, "fractal-viewer: %s is not a folder\n", folder.c_str());
+        fprintf(err, "fractal-viewer: %s is not a folder\n", printableName(folder).c_str());
         return false;
     }
     std::string probe = folder + "/.frame-XXXXXX";
     int fd = mkstemp(&probe[0]);
     if (fd < 0) {
-        fprintf(err, "fractal-viewer: no frame can be written into %s (%s)\n", folder.c_str(),
-                strerror(errno));
+        fprintf(err, "fractal-viewer: no frame can be written into %s (%s)\n",
+                printableName(folder).c_str(), strerror(errno));
         return false;
     }
     close(fd);
@@ -478,11 +481,11 @@ MovieResult runMovie(const MovieJob& job, FILE* err)
     switch (shared.result) {
     case MovieResult::stopped:
         fprintf(err, "fractal-viewer: %s: stopped at frame %d; the same command goes on\n",
-                job.folder.c_str(), todo[shared.dropped]);
+                printableName(job.folder).c_str(), todo[shared.dropped]);
         break;
     case MovieResult::failed:
         fprintf(err, "fractal-viewer: frame %d could not be written to %s: %s\n", shared.failed,
-                frameFile(job.folder, shared.failed).c_str(),
+                printableName(frameFile(job.folder, shared.failed)).c_str(),
                 describe(shared.failure).c_str());
         break;
     default:
@@ -585,7 +588,8 @@ int runMovieCommand(const MovieCommand& command, FILE* err)
         return usage(command.error, err);
     const CommandLine& c = command.render;
     for (const std::string& w : c.warnings)
-        fprintf(err, "fractal-viewer: %s: %s\n", c.locationfile.c_str(), w.c_str());
+        fprintf(err, "fractal-viewer: %s: %s\n", printableName(c.locationfile).c_str(),
+                w.c_str());
     if (c.action != CommandLine::Action::render)
         return printReply(c, stdout, err);
     const RenderRequest& r = c.request;

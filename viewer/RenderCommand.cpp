@@ -1,6 +1,7 @@
 // The render of the command line, through the same banded drawing and writing as Save PNG.
 #include "viewer/RenderCommand.h"
 
+#include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
 
 #include "pictures/PictureSet.h"
@@ -17,7 +18,7 @@ double ProgressLine::monotonicSeconds()
 }
 
 ProgressLine::ProgressLine(FILE* out, bool terminal, const std::string& filename, double (*now)())
-    : out(out), terminal(terminal), filename(filename), now(now), start(now())
+    : out(out), terminal(terminal), filename(printableName(filename)), now(now), start(now())
 {
 }
 
@@ -70,7 +71,7 @@ int runRender(const RenderRequest& r, FILE* err)
     line.finish();
     if (out.result == SaveResult::written)
         return renderwritten;
-    fprintf(err, "fractal-viewer: %s could not be written: %s\n", r.output.c_str(),
+    fprintf(err, "fractal-viewer: %s could not be written: %s\n", printableName(r.output).c_str(),
             describe(out).c_str());
     return rendernotwritten;
 }
