@@ -4,6 +4,7 @@
 #ifndef CANVASVIEW_H
 #define CANVASVIEW_H
 
+#include "canvas/DrawFailure.h"
 #include "canvas/Surface.h"
 #include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
@@ -72,6 +73,9 @@ struct DrawContext {
     WorkerPool* pool;
     // Counts and steers the plotting; only tests put one in.
     PlotProbe* probe = nullptr;
+    // Set by a picture whose drawing could not be made (its surface then holds the clear
+    // colour); the caller clears it before a drawing and reads it after.
+    DrawFailure failure;
 
     DrawContext();
 

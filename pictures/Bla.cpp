@@ -89,7 +89,7 @@ BlaTable::Step merge(const BlaTable::Step& first, const BlaTable::Step& second, 
 }  // namespace
 
 BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
-                                 const std::function<bool()>& stop)
+                                 const std::function<bool()>& stop, std::size_t maxbytes)
 {
     std::vector<std::vector<Step>>().swap(levels);
     complete = false;
@@ -108,6 +108,9 @@ BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
             complete = true;
             return Result::Complete;
         }
+        // The levels hold count / 2 + count / 4 + ... steps, fewer than count.
+        if ((std::size_t)count > maxbytes / sizeof(Step))
+            throw std::bad_alloc();
         levels.emplace_back();
         levels.emplace_back();
         levels[1].reserve(count / 2);

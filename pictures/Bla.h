@@ -7,6 +7,8 @@
 #include "canvas/ExtendedDouble.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -48,8 +50,10 @@ public:
 
     // The tables over the orbit for differences dc up to dcmax in modulus. stop (may be empty)
     // is called every stopinterval merges and ends the build when it returns true. Every result
-    // but Complete leaves no steps, and then find never finds one.
-    Result build(const ReferenceOrbit& orbit, double dcmax, const std::function<bool()>& stop);
+    // but Complete leaves no steps, and then find never finds one. Steps that would take more
+    // than maxbytes are OutOfMemory, as steps that the allocator refuses.
+    Result build(const ReferenceOrbit& orbit, double dcmax, const std::function<bool()>& stop,
+                 std::size_t maxbytes = SIZE_MAX);
 
     // The longest step from iterate m (at least 1) of at most room iterations that is valid for
     // a difference of size |re| + |im|, with its length; nullptr when no stored step is.

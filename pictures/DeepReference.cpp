@@ -176,7 +176,7 @@ const BlaTable* ReferenceCache::steps(const PreciseView& view, const std::functi
                                   std::max(std::fabs(o.dy0), std::fabs(fy.toDouble())));
     if (tablereach < far) {
         tablereach = -1;
-        made = table.build(held, far, stop);
+        made = table.build(held, far, stop, maxbytes);
         if (made != BlaTable::Result::Complete)
             return nullptr;
         tablereach = far;

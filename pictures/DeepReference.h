@@ -68,6 +68,13 @@ public:
     ReferenceCache& operator=(const ReferenceCache&) = delete;
 
     bool suits(const PreciseView& view, int n, double maxsquarenorm) const;
+    // The most bytes the orbit and its steps may each take (ReferenceOrbit::limitStorage);
+    // tests set less to see a drawing without the memory.
+    void limitStorage(std::size_t bytes)
+    {
+        maxbytes = bytes;
+        held.limitStorage(bytes);
+    }
     // Holds nothing for the next view, which then computes its own orbit and steps at its
     // centre; the storage stays for them.
     void forget()
@@ -102,7 +109,8 @@ public:
     // allows, with the prefix its pixels share for a view below a double's range (found
     // again for each view); nullptr for views that do without. prepare() must have made the
     // orbit ready for this view. stop is asked as BlaTable::build asks it; a stopped build
-    // leaves no table, and so does one without the memory, which the view then does without.
+    // leaves no table, and so does one without the memory: the steps change some pixels, so
+    // the view cannot do without them.
     const BlaTable* steps(const PreciseView& view, const std::function<bool()>& stop,
                           BlaTable::Result& made);
 
@@ -143,6 +151,7 @@ private:
     bool valid = false;
     bool periodic = false;
     long computations = 0;
+    std::size_t maxbytes = SIZE_MAX;
 };
 
 #endif

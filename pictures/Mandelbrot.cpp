@@ -8,9 +8,9 @@
 #include "pictures/MandelbrotKernel.h"
 
 #include <cmath>
-#include <new>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 Uint32* Mandelbrot::newPalette(int entries)
 {
@@ -76,20 +76,22 @@ void Mandelbrot::draw(CanvasView& view)
         return;
     view.startDrawing();
     const Uint32 clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
+    // The drawing could not be made: the surface holds the clear colour, the target the reason.
+    auto fail = [&](DrawFailure::Cause cause, long long size) {
+        SDL_FillRect(s, nullptr, clear);
+        view.failure = {cause, size};
+    };
 
     const int n = gradientlength;
     if (n > maxgradientlength) {
-        SDL_FillRect(s, nullptr, clear);
-        fprintf(stderr, "Color gradient length %d is too large for a palette (at most %d)\n", n,
-                maxgradientlength);
+        fail(DrawFailure::Cause::longpalette, n);
         return;
     }
     // Entry 0 exists even when no colour is asked for.
     const int entries = n > 0 ? n : 1;
-    Uint32* palette = newpalette(entries);
-    if (palette == nullptr) {
-        SDL_FillRect(s, nullptr, clear);
-        fprintf(stderr, "Not enough memory for a palette of %d colors\n", entries);
+    std::unique_ptr<Uint32[]> palette(newpalette(entries));
+    if (!palette) {
+        fail(DrawFailure::Cause::palette, entries);
         return;
     }
     // The pool calls it on this thread only, where the interrupter may be asked.
@@ -97,21 +99,27 @@ void Mandelbrot::draw(CanvasView& view)
     for (int i = 0; i < n; ++i) {
         if (i % paletteinterval == paletteinterval - 1 && poll()) {
             SDL_FillRect(s, nullptr, clear);
-            delete[] palette;
             return;
         }
         palette[i] = (this->*colormaker->make)(i);
     }
     palette[0] = 255;  // opaque black: the points that never escaped
 
-    const MandelbrotFrame frame = {s, n, palette, clear};
+    const MandelbrotFrame frame = {s, n, palette.get(), clear};
     WorkerPool& pool = *view.pool;
-    if (view.precise && !view.precise->doubleSuffices()) {
-        drawDeep(view, pool, frame, poll);
-    } else {
-        // An orbit that comes back never escapes: its count is the limit, found sooner.
-        const PlaneCounter counter(view, n, maxsquarenorm, path, MandelbrotKernel::Loop::CycleStop);
-        MandelbrotBlocks::draw(pool, frame, counter, poll);
+    try {
+        if (view.precise && !view.precise->doubleSuffices()) {
+            const DrawFailure failed = drawDeep(view, pool, frame, poll);
+            if (failed.failed())
+                fail(failed.cause, failed.size);
+        } else {
+            // An orbit that comes back never escapes: its count is the limit, found sooner.
+            const PlaneCounter counter(view, n, maxsquarenorm, path,
+                                       MandelbrotKernel::Loop::CycleStop);
+            MandelbrotBlocks::draw(pool, frame, counter, poll);
+        }
+    } catch (const std::bad_alloc&) {
+        // The counters' grids and the tiles' bookkeeping; the pool holds no task by then.
+        fail(DrawFailure::Cause::working, 0);
     }
-    delete[] palette;
 }

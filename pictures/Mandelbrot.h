@@ -6,6 +6,8 @@
 #include "pictures/MandelbrotKernel.h"
 #include "pictures/Picture.h"
 
+#include "canvas/DrawFailure.h"
+
 #include <SDL/SDL.h>
 #include <cassert>
 #include <functional>
@@ -43,14 +45,16 @@ public:
     }
 
     // Longest palette a draw builds (64 MiB of entries); the control window limits its input
-    // to it. A longer gradient leaves the drawing black.
+    // to it. A longer gradient leaves the drawing clear, with the failure on its target.
     static constexpr int maxgradientlength = 16777216;
     // Entries made between two asks of the stop: some 0.3 ms (the longest palette takes 60 to
     // 120 ms).
     static constexpr int paletteinterval = 1 << 16;
 
     // Allocates a palette of the given number of entries with new[] (freed with delete[]),
-    // null when memory is short. A test gives its picture another one to make it fail.
+    // null when memory is short. A test gives its picture another one to make it fail. A
+    // drawing without its palette, reference orbit or steps leaves its surface clear and the
+    // failure on its target (CanvasView::failure).
     Uint32* (*newpalette)(int entries);
     static Uint32* newPalette(int entries);
 
@@ -85,14 +89,18 @@ public:
     // The reference orbit the last deep drawing counted against, kept for the next ones.
     const ReferenceCache& reference() const { return orbitcache; }
     void startImage() override { orbitcache.forget(); }
+    // The most bytes the reference orbit and its steps may each take (ReferenceCache::
+    // limitStorage); tests set less to see a drawing without the memory.
+    void limitDeepStorage(std::size_t bytes) { orbitcache.limitStorage(bytes); }
 
 private:
     ReferenceCache orbitcache;
 
     // The drawing of a view below the precision of a double (view.precise set): the reference
-    // orbit on this thread, then the frame's tiles by perturbation on the pool.
-    void drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFrame& frame,
-                  const std::function<bool()>& poll);
+    // orbit on this thread, then the frame's tiles by perturbation on the pool. What it could
+    // not get memory for, if anything; the caller clears the surface then.
+    DrawFailure drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFrame& frame,
+                         const std::function<bool()>& poll);
 
     // 1.0 would give 256, which no byte holds; it is taken as 255.
     static Uint32 channelByte(double v)

@@ -8,10 +8,9 @@
 #include "pictures/DeepReference.h"
 #include "pictures/MandelbrotBlocks.h"
 
-#include <cstdio>
 
-void Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFrame& frame,
-                          const std::function<bool()>& poll)
+DrawFailure Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFrame& frame,
+                                 const std::function<bool()>& poll)
 {
     SDL_Surface* s = view.surface;
     const PreciseView& precise = *view.precise;
@@ -19,19 +18,24 @@ void Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFr
 
     // On the calling thread, which alone may ask the interrupter.
     const ReferenceOrbit::Result made = orbitcache.prepare(precise, n, maxsquarenorm, poll);
-    if (made != ReferenceOrbit::Result::Complete) {
+    if (made == ReferenceOrbit::Result::Stopped) {
         SDL_FillRect(s, nullptr, frame.clearcolor);
-        if (made != ReferenceOrbit::Result::Stopped)
-            fprintf(stderr, "Not enough memory for the reference orbit of %d iterations\n", n);
-        return;
+        return {};
     }
+    // TooLong too: no palette is longer than the longest orbit.
+    if (made != ReferenceOrbit::Result::Complete)
+        return {DrawFailure::Cause::orbit, n};
     BlaTable::Result built;
     const BlaTable* steps = orbitcache.steps(precise, poll, built);
     if (built == BlaTable::Result::Stopped) {
         SDL_FillRect(s, nullptr, frame.clearcolor);
-        return;
+        return {};
     }
+    // Perturbation alone would count some pixels otherwise than the steps.
+    if (built == BlaTable::Result::OutOfMemory)
+        return {DrawFailure::Cause::steps, n};
     const PerturbationCounter counter(orbitcache.orbit(), orbitcache.offsets(precise), view.originx,
                                       view.originy, s->w, s->h, path, steps);
     MandelbrotBlocks::draw(pool, frame, counter, poll);
+    return {};
 }

@@ -201,6 +201,8 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
             }
             squaring.next(m);
             double zr = mpfr_get_d(squaring.x(m), nearest), zi = mpfr_get_d(squaring.y(m), nearest);
+            if (z.size() + 2 > maxbytes / sizeof(double))
+                throw std::bad_alloc();
             z.push_back(zr);
             z.push_back(zi);
             // Past the escape the pixels rebase rather than follow the orbit.

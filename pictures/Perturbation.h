@@ -5,6 +5,8 @@
 
 #include "pictures/KernelPath.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mpfr.h>
 #include <vector>
@@ -54,6 +56,10 @@ public:
     Result computeCycle(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, long period,
                         double maxsquarenorm, const std::function<bool()>& stop);
 
+    // The most bytes the iterates may take; a longer orbit is OutOfMemory, as one that the
+    // allocator refuses. Tests set less to see a drawing without the memory.
+    void limitStorage(std::size_t bytes) { maxbytes = bytes; }
+
     int iterations() const { return n; }
     double maxSquareNorm() const { return maxsquarenorm; }
     // The iterates held, Z_0 to Z_(length() - 1).
@@ -68,6 +74,7 @@ private:
     std::vector<double> z;
     int n = 0;
     double maxsquarenorm = 0;
+    std::size_t maxbytes = SIZE_MAX;
 };
 
 // The count of each point C + dc by perturbation, with C the orbit's point: the difference

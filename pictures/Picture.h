@@ -24,12 +24,14 @@ public:
     virtual ViewRect defaultView() = 0;
     virtual void resetParameters() = 0;
     // Clears the whole surface, then draws; never locks, unlocks or flips. The long drawings
-    // ask the target's interrupter between pieces of work and stop when it says so.
+    // ask the target's interrupter between pieces of work and stop when it says so. A drawing
+    // that cannot be made leaves the clear colour and sets the target's failure, which the
+    // caller has cleared.
     virtual void draw(CanvasView& view) = 0;
     // Draws into the parts of one band of a larger image (count views over the same rows, side
     // by side from left to right) what draw() puts into each. A picture whose work does not
-    // split by region does it once for all of them. When the interrupter stops a part, the
-    // parts after it are only cleared.
+    // split by region does it once for all of them. When the interrupter stops a part, or a
+    // part fails (its failure set), the parts after it are only cleared.
     virtual void drawParts(CanvasView* parts, int count);
     // Before the first band of an image for a file: a picture that keeps work from one drawing
     // for the next (the Mandelbrot set's reference orbit) drops it, so that a file holds the

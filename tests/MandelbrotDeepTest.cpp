@@ -3,6 +3,8 @@
 #include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
+#include "pictures/Bla.h"
+#include "pictures/DeepReference.h"
 #include "pictures/MandelbrotBlocks.h"
 #include "pictures/Perturbation.h"
 
@@ -380,6 +382,66 @@ TEST_F(MandelbrotDeep, KeyStopsTheBilinearSteps)
         EXPECT_EQ(pixelValues(s), pixelValues(again));
         EXPECT_GT(litPixels(s), 0);
     }
+}
+
+// A reference orbit or bilinear steps beyond the picture's storage limit fail the drawing as a
+// refused allocation would: the surface clear, the failure on the target with the iterations,
+// nothing left running. A limit the drawing fits in changes no pixel, and a picture that failed
+// draws what a fresh one draws once its memory is there.
+TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
+{
+    using Cause = DrawFailure::Cause;
+    // At the steps' limit the view takes them: 20002 iterates of 16 bytes, and steps of 96
+    // bytes for about every iterate.
+    const int n = ReferenceCache::steplimit * 2, w = 32, h = 24;
+    ASSERT_EQ(sizeof(BlaTable::Step), 96u);
+    const struct {
+        const char* name;
+        std::size_t limit;  // bytes
+        Cause cause;
+    } cases[] = {
+        {"orbit", 64 << 10, Cause::orbit},
+        {"steps", 1 << 20, Cause::steps},
+        {"enough", 4 << 20, Cause::none},
+    };
+    const PreciseView v = interiorView(w, h, 1e-30);
+    WorkerPool pool(4);
+    Mandelbrot unlimited;
+    unlimited.gradientlength = n;
+    SDL_Surface* expected = surface(w, h);
+    CanvasView e = targetFor(expected, v);
+    unlimited.draw(e);
+    ASSERT_FALSE(e.failure.failed());
+    ASSERT_GT(litPixels(expected), 0);
+    for (const auto& c : cases)
+        for (WorkerPool* threads : {&DrawContext::callingThread(), &pool}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads->threads() << " threads");
+            Mandelbrot m;
+            m.gradientlength = n;
+            m.limitDeepStorage(c.limit);
+            SDL_Surface* s = surface(w, h);
+            SDL_FillRect(s, nullptr, 0xFFFFFFFF);
+            CanvasView t = targetFor(s, v);
+            t.pool = threads;
+            testing::internal::CaptureStderr();
+            m.draw(t);
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_FALSE(testinterrupter.interrupted());
+            EXPECT_EQ(t.failure.cause, c.cause);
+            if (c.cause == Cause::none) {
+                EXPECT_EQ(pixelValues(s), pixelValues(expected));
+                continue;
+            }
+            EXPECT_EQ(t.failure.size, n);
+            EXPECT_EQ(litPixels(s), 0);
+            expectNothingRunning(s);
+
+            m.limitDeepStorage(SIZE_MAX);
+            t.failure = DrawFailure();
+            m.draw(t);
+            EXPECT_FALSE(t.failure.failed());
+            EXPECT_EQ(pixelValues(s), pixelValues(expected));
+        }
 }
 
 // A key arriving once the orbit is complete stops the per-pixel pass, by perturbation inside

@@ -245,21 +245,25 @@ TEST_F(MandelbrotDraw, LongestPaletteIsBuilt)
     EXPECT_EQ(litPixels(s), 4);
 }
 
-// A palette that is too long or cannot be had leaves the drawing clear, says why in one line
-// and asks no colour.
+// A palette that is too long or cannot be had leaves the drawing clear, asks no colour and
+// leaves on its target what it could not have, which names the number, and prints nothing: the
+// one who draws says it once.
 TEST_F(MandelbrotDraw, PaletteThatCannotBeBuiltLeavesTheDrawingClear)
 {
+    using Cause = DrawFailure::Cause;
     const struct {
         const char* name;
         int n;
         bool failallocation;
         int entries;            // entries asked of the allocator, when it is asked
-        const char* mentioned;  // a number the line must name
+        Cause cause;
+        long long size;
+        const char* mentioned;  // a number the words must name
     } cases[] = {
-        {"one above the limit", 16777217, false, 0, "16777217"},
-        {"largest int", INT_MAX, false, 0, "2147483647"},
-        {"allocation fails", 256, true, 256, "256"},
-        {"allocation of the single entry fails", 0, true, 1, "1"},
+        {"one above the limit", 16777217, false, 0, Cause::longpalette, 16777217, "16777217"},
+        {"largest int", INT_MAX, false, 0, Cause::longpalette, INT_MAX, "2147483647"},
+        {"allocation fails", 256, true, 256, Cause::palette, 256, "256"},
+        {"allocation of the single entry fails", 0, true, 1, Cause::palette, 1, "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,12 +275,13 @@ TEST_F(MandelbrotDraw, PaletteThatCannotBeBuiltLeavesTheDrawingClear)
         TestView t(s, m);
         testing::internal::CaptureStderr();
         m.draw(t.view);
-        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         EXPECT_EQ(litPixels(s), 0);
         EXPECT_TRUE(m.calls.empty());
-        ASSERT_FALSE(err.empty());
-        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-        EXPECT_NE(err.find(c.mentioned), std::string::npos) << err;
+        EXPECT_EQ(t.view.failure.cause, c.cause);
+        EXPECT_EQ(t.view.failure.size, c.size);
+        const std::string words = describe(t.view.failure);
+        EXPECT_NE(words.find(c.mentioned), std::string::npos) << words;
         EXPECT_EQ(requestedentries, c.failallocation ? c.entries : -1);
     }
 }
