@@ -54,6 +54,8 @@ std::string describe(const SaveError& e)
         return withError("the file may not be written", strerror(e.error));
     case SaveResult::badlink:
         return withError("it is a symbolic link that leads to no folder", strerror(e.error));
+    case SaveResult::notdrawn:
+        return describe(e.failure);
     case SaveResult::encoderfailed:
     case SaveResult::writefailed:
         break;

@@ -3,6 +3,8 @@
 #ifndef SAVERESULT_H
 #define SAVERESULT_H
 
+#include "canvas/DrawFailure.h"
+
 #include <string>
 
 enum class SaveResult {
@@ -24,7 +26,8 @@ enum class SaveResult {
     ispipe,         // the target is a FIFO
     issocket,       // the target is a socket
     notwritable,    // the target is a file the user may not write
-    badlink         // the target is a symbolic link that leads to no folder, or in a loop
+    badlink,        // the target is a symbolic link that leads to no folder, or in a loop
+    notdrawn        // the picture could not be drawn, for the reason in the failure
 };
 
 // A save's result with what explains it.
@@ -33,6 +36,7 @@ struct SaveError {
     int error = 0;  // the errno of a failed file operation
     int surfacewidth = 0, surfaceheight = 0;  // of a surface that could not be made
     std::string sdlerror;                     // SDL's text then
+    DrawFailure failure;                      // of a picture that could not be drawn
 };
 
 // Why a save failed, in words for a person: "no file can be created in its folder (No such

@@ -326,6 +326,73 @@ TEST(BandedRender, CancelLeavesNoFile)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
 }
 
+Uint32* noPalette(int) { return nullptr; }
+
+// A picture that cannot get its memory, in the first part of an image cut into parts and bands,
+// ends the render with its failure: the parts after it are not drawn (the orbit is not tried
+// again), an existing file of the name stays as it was and no temporary is left.
+TEST(BandedRender, DrawingWithoutItsMemoryLeavesNoFile)
+{
+    using Cause = DrawFailure::Cause;
+    const int W = 300, H = 130, n = 3000;
+    mpfr_t cx, cy;
+    mpfr_inits2(200, cx, cy, (mpfr_ptr)nullptr);
+    mpfr_set_str(cx, "-0.1", 10, MPFR_RNDN);
+    mpfr_set_str(cy, "0.05", 10, MPFR_RNDN);
+    PreciseView precise;
+    const bool made = precise.setCentred(cx, cy, 1e-20, 0.5e-20, W, H, true);
+    mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
+    ASSERT_TRUE(made);
+    const struct {
+        const char* name;
+        bool deep;
+        Cause cause;
+        long long size;
+        const char* words;
+    } cases[] = {
+        {"palette", false, Cause::palette, n, "no memory for a palette of 3000 colors"},
+        {"orbit", true, Cause::orbit, n, "no memory for the reference orbit of 3000 iterations"},
+    };
+    WorkerPool pool(3);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        std::string path = folder.file("kept.png");
+        FILE* f = fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs("an older picture", f);
+        fclose(f);
+        Mandelbrot m;
+        m.gradientlength = n;
+        if (c.deep)
+            m.limitDeepStorage(1024);
+        else
+            m.newpalette = noPalette;
+        BandedRender::Job job = jobOf(m, m.defaultView(), W, H);
+        if (c.deep) {
+            job.view = precise.rounded();
+            job.precise = &precise;
+        }
+        job.pool = &pool;
+        job.partwidth = 97;
+        job.bandrows = 61;
+        Record record;
+        job.watcher = &record;
+        testing::internal::CaptureStderr();
+        BandedRender::Outcome out = BandedRender::render(job, path.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(out.result, SaveResult::notdrawn);
+        EXPECT_EQ(out.failure.cause, c.cause);
+        EXPECT_EQ(out.failure.size, c.size);
+        EXPECT_EQ(describe(out), c.words);
+        EXPECT_FALSE(out.interrupted);
+        EXPECT_TRUE(record.shares.empty()) << "no band is written";
+        EXPECT_EQ(m.reference().computed(), c.deep ? 1 : 0);
+        EXPECT_EQ(contents(path), "an older picture");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
+    }
+}
+
 // The share done after each band, up to the whole image; the parts' surfaces are made once.
 TEST(BandedRender, ProgressRisesToTheWholeImage)
 {

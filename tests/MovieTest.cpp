@@ -845,6 +845,27 @@ TEST(MovieCommand, BadInputGivesOneLineAndWritesNothing)
                          strerror(geteuid() == 0 ? EROFS : EACCES) + ")\n");
 }
 
+// A movie whose deepest frame cannot get the memory for its reference orbit (a gradient of
+// 16777216 inside the main cardioid, 768 MiB while the orbit grows): status 1, one line that
+// names the frame and what it could not have, and no frame saved, so that a run with the
+// memory draws them all.
+TEST(MovieCommand, AFrameWithoutItsMemoryStopsTheRun)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot run under a memory limit";
+#endif
+    Folder folder;
+    ProgramRun r = run({"--movie", folder.path, "--frames", "2", "--center", "-0.1", "0.05",
+                        "--span", "1e-20", "--gradient", "16777216", "--width", "16", "--height",
+                        "12"},
+                       60, {}, 600000000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fractal-viewer: frame 2 could not be written to " + folder.path +
+                         "/frame-000002.png: no memory for the reference orbit of 16777216 "
+                         "iterations\n");
+    EXPECT_TRUE(folder.empty());
+}
+
 // A disk that fills up during the run: status 1, one line that names the frame, no trace of
 // that frame or of the others under way, and the frames written before complete.
 TEST(MovieCommand, AFullDiskStopsTheRunAtItsFrame)

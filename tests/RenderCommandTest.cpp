@@ -261,6 +261,55 @@ TEST(RenderCommand, FullDiskSaysNoSpaceLeft)
     }
 }
 
+// The arguments of a render 1e-20 wide inside the main cardioid at the longest gradient: a
+// palette of 64 MiB, a reference orbit of 16777218 iterates (256 MiB, some 768 MiB while its
+// storage grows) with no cycle to cut it short, and bilinear steps of some 1.5 GiB over it.
+std::vector<std::string> hungryRender(const std::string& path)
+{
+    return {"--render", path, "--center", "-0.1", "0.05", "--span", "1e-20", "--gradient",
+            "16777216", "--width", "16", "--height", "12"};
+}
+
+// A render whose drawing cannot get its memory: status 1, one line naming what it could not
+// have, no file and no temporary; a file of that name stays as it was.
+TEST(RenderCommand, DrawingWithoutItsMemoryGivesOneLine)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the address and thread sanitizers cannot run under a memory limit";
+#endif
+    const struct {
+        const char* name;
+        rlim_t limit;  // bytes of address space
+        bool existing;
+        const char* words;
+    } cases[] = {
+        {"orbit", 600000000, false, "no memory for the reference orbit of 16777216 iterations"},
+        {"steps", 1200000000, true,
+         "no memory for the bilinear steps over the reference orbit of 16777216 iterations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder folder;
+        const std::string path = folder.file("deep.png");
+        if (c.existing) {
+            FILE* f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs("an older picture", f);
+            fclose(f);
+        }
+        ProgramRun r = run(hungryRender(path), 60, {}, c.limit);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "fractal-viewer: " + path + " could not be written: " + c.words + "\n");
+        EXPECT_EQ(r.out, "");
+        if (c.existing) {
+            EXPECT_EQ(contents(path), "an older picture");
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{"deep.png"});
+        } else {
+            EXPECT_TRUE(folder.empty());
+        }
+    }
+}
+
 // Mira goes over its whole orbit of 50 million points for each of the three bands: two seconds
 // or more in all, well past the second the progress waits for. On a pipe the progress is a few
 // lines up to 100%; on a terminal one line that is rewritten in place.

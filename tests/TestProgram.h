@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,9 +87,20 @@ inline void startProgram(const std::vector<std::string>& args,
     _exit(127);
 }
 
-// The program with its standard output and standard error on pipes.
+// Limits the child's address space to the given bytes, with one drawing thread and one malloc
+// arena, so that what the program takes before it draws is small (some 40 MB) on any machine.
+inline void limitAddressSpace(rlim_t bytes)
+{
+    setenv("FRACTAL_THREADS", "1", 1);
+    setenv("MALLOC_ARENA_MAX", "1", 1);
+    rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+// The program with its standard output and standard error on pipes, started through the front
+// command when given, within addressspace bytes when given (limitAddressSpace).
 inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
-                      const std::vector<std::string>& front = {})
+                      const std::vector<std::string>& front = {}, rlim_t addressspace = 0)
 {
     ProgramRun r;
     int out[2], err[2];
@@ -100,6 +112,8 @@ inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
         dup2(err[1], 2);
         close(out[0]);
         close(err[0]);
+        if (addressspace > 0)
+            limitAddressSpace(addressspace);
         startProgram(args, front);
     }
     close(out[1]);

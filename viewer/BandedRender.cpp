@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <unistd.h>
 #include <vector>
 
@@ -202,6 +203,8 @@ private:
         while (locked < cut.count && parts[locked].lock())
             ++locked;
         if (locked == cut.count) {
+            for (CanvasView& part : parts)
+                part.failure = DrawFailure();
             image.startDrawing();
             job.picture->drawParts(parts.data(), cut.count);
         }
@@ -211,6 +214,12 @@ private:
             out.result = Result::nolock;
             return false;
         }
+        for (const CanvasView& part : parts)
+            if (part.failure.failed()) {
+                out.result = Result::notdrawn;
+                out.failure = part.failure;
+                return false;
+            }
         if (image.interrupter->interrupted()) {
             if (job.watcher && job.watcher->cancelled()) {
                 out.result = Result::cancelled;
@@ -258,7 +267,13 @@ private:
 Outcome drawAndWrite(const BandedRender::Job& job, FILE* file)
 {
     Outcome out;
-    BandWriter(job, out).run(file);
+    try {
+        BandWriter(job, out).run(file);
+    } catch (const std::bad_alloc&) {
+        // The parts' views and the joined row.
+        out.result = Result::notdrawn;
+        out.failure = {DrawFailure::Cause::working, 0};
+    }
     return out;
 }
 

@@ -69,7 +69,8 @@ public:
     };
 
     // How a render ended (cancelled: the watcher cancelled it; badsize: no picture, or a side
-    // outside 1 to maxside), and whether the drawing was stopped by the interrupter: the file
+    // outside 1 to maxside; notdrawn: the picture could not be drawn, and no file is left), and
+    // whether the drawing was stopped by the interrupter: the file
     // then holds what was drawn, the rest of the image transparent black.
     struct Outcome : SaveError {
         bool interrupted = false;
