@@ -28,6 +28,34 @@ TEST(FractalCanvasRedraw, NoPictureShowsBlack)
     EXPECT_EQ(litPixels(canvas.screen.surface), 0);
 }
 
+namespace {
+Uint32* noPalette(int) { return nullptr; }
+}  // namespace
+
+// Before the control window is there, a drawing that cannot get its memory says why on standard
+// error alone and shows the clear colour; the next drawing that gets it says nothing.
+TEST(FractalCanvasRedraw, DrawingWithoutItsMemorySaysWhy)
+{
+    FractalCanvas canvas{&testinterrupter};
+    SDL_Surface* s = canvas.screen.surface;
+    ASSERT_NE(s, nullptr);
+    canvas.pictures.mandelbrot.newpalette = noPalette;
+    SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 200, 100, 50));
+    testing::internal::CaptureStderr();
+    canvas.redraw();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Couldn't draw the picture: no memory for a palette of 256 colors\n");
+    EXPECT_EQ(litPixels(s), 0);
+    EXPECT_TRUE(canvas.screen.failure.failed());
+
+    canvas.pictures.mandelbrot.newpalette = Mandelbrot::newPalette;
+    testing::internal::CaptureStderr();
+    canvas.redraw();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(canvas.screen.failure.failed());
+    EXPECT_GT(litPixels(s), 0);
+}
+
 // With the video mode lost on a resize, nothing may touch a surface until the next resize.
 TEST(FractalCanvasRedraw, NoSurfaceIsNeverTouched)
 {

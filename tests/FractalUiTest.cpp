@@ -515,6 +515,52 @@ TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
     }
 }
 
+// The alerts shown, with whether the control window took input at each; no export runs here.
+struct AlertLog : ExportDialogs {
+    Fl_Window* window = nullptr;
+    std::vector<std::string> alerts;
+    std::vector<bool> active;
+    bool chooseFile(std::string&) override { ADD_FAILURE() << "no export"; return false; }
+    bool confirmReplace(const char*) override { ADD_FAILURE() << "no export"; return false; }
+    void alert(const char* message) override
+    {
+        alerts.push_back(message);
+        active.push_back(window->active() != 0);
+    }
+};
+
+Uint32* noPalette(int) { return nullptr; }
+
+// A drawing that cannot get its memory: the canvas keeps the clear colour, the line goes to
+// standard error and into one alert once the control window takes input again; the next
+// drawing that gets its memory alerts nothing.
+TEST_F(FractalUiTest, DrawingWithoutItsMemoryIsAlerted)
+{
+    AlertLog log;
+    log.window = ui.controlwindow;
+    ui.dialogs = &log;
+    Mandelbrot& m = ui.canvas.pictures.mandelbrot;
+    m.newpalette = noPalette;
+    mark();
+    testing::internal::CaptureStderr();
+    type(ui.gradientinput, "300");
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string line = "Couldn't draw the picture: no memory for a palette of 300 colors";
+    EXPECT_EQ(log.alerts, std::vector<std::string>{line});
+    EXPECT_EQ(log.active, std::vector<bool>{true});
+    EXPECT_EQ(err, line + "\n");
+    EXPECT_EQ(litPixels(ui.canvas.screen.surface), 0);
+    EXPECT_TRUE(ui.controlwindow->active());
+
+    m.newpalette = Mandelbrot::newPalette;
+    testing::internal::CaptureStderr();
+    ui.canvas.redraw();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.alerts.size(), 1u);
+    EXPECT_GT(litPixels(ui.canvas.screen.surface), 0);
+    ui.dialogs = nullptr;
+}
+
 // One key as the X event loop hands it to the toolkit.
 void pressKey(Fl_Window* window, char c)
 {

@@ -446,3 +446,8 @@ void FractalUi::canvasWidthChanged(int w)
 {
     widthinput->value(w);
 }
+
+void FractalUi::drawingFailed(const std::string& message)
+{
+    dialogs->alert(message.c_str());
+}

@@ -99,6 +99,8 @@ public:
     void drawingEnded() override;
     // The drawing window's new width becomes the export width.
     void canvasWidthChanged(int w) override;
+    // A drawing that could not be made is shown in an alert.
+    void drawingFailed(const std::string& message) override;
 
 private:
     // A field of a picture's page and the parameter it edits.

@@ -85,6 +85,7 @@ void FractalCanvas::drawOnce()
 {
     deactivateUi();
     SDL_Surface* surface = screen.surface;
+    screen.failure = DrawFailure();
     if (surface) {
         if (picture) {
             if (screen.lock()) {
@@ -97,6 +98,12 @@ void FractalCanvas::drawOnce()
         SDL_Flip(surface);
     }
     activateUi();
+    if (screen.failure.failed()) {
+        const std::string message = "Couldn't draw the picture: " + describe(screen.failure);
+        fprintf(stderr, "%s\n", message.c_str());
+        if (listener)
+            listener->drawingFailed(message);
+    }
 }
 
 void FractalCanvas::activateUi()

@@ -10,6 +10,7 @@
 #include "pictures/PictureSet.h"
 
 #include <functional>
+#include <string>
 
 // What the model tells the window that edits it; the model knows no toolkit.
 class CanvasListener {
@@ -20,6 +21,9 @@ public:
     virtual void drawingEnded() = 0;
     // The drawing window has a new width (a resize).
     virtual void canvasWidthChanged(int w) = 0;
+    // After drawingEnded, when the drawing could not be made: the line the canvas wrote on
+    // standard error, without its newline.
+    virtual void drawingFailed(const std::string& /*message*/) {}
 };
 
 class FractalCanvas {
@@ -48,7 +52,8 @@ public:
     void showPlace(Picture& p, const Place::Drawing& drawing);
     // Draws the current picture on the window. Asked while a drawing runs (by a callback the
     // toolkit runs inside the drawing's poll), it is only noted, and the drawing is done once
-    // more after the one that runs.
+    // more after the one that runs. A drawing that cannot be made leaves the clear colour and
+    // says why on standard error and to the listener.
     void redraw();
     void activateUi();
     void deactivateUi();
