@@ -189,6 +189,7 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
     bits = std::max(bits, PreciseView::doublebits);
     const long every = stopInterval(bits);
     OrbitSquaring squaring(cx, cy, bits);
+    const std::size_t most = maxbytes / sizeof(double);  // doubles the iterates may take
     Result result = Result::Complete;
     try {
         z.reserve(2 * std::min(last + 1, 4096L));
@@ -201,7 +202,7 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
             }
             squaring.next(m);
             double zr = mpfr_get_d(squaring.x(m), nearest), zi = mpfr_get_d(squaring.y(m), nearest);
-            if (z.size() + 2 > maxbytes / sizeof(double))
+            if (z.size() + 2 > most)
                 throw std::bad_alloc();
             z.push_back(zr);
             z.push_back(zi);
