@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -33,6 +34,9 @@ const int level = 9;
 // libpng's choice for filtered rows, with its memory level.
 const int strategy = Z_FILTERED;
 const int memlevel = 8;
+
+// How long a wait for an encoder goes before the interrupter is asked again.
+const std::chrono::milliseconds pollwait(2);
 
 // zlib's state at level 9 with a 32 KiB window and memory level 8: 256 KiB and a little more.
 const size_t zlibstate = 300 * 1024;
@@ -237,6 +241,7 @@ struct PngStream::State {
     std::vector<std::unique_ptr<Piece>> spare;
     std::vector<unsigned char> zeros;
     std::vector<PngStream::TextChunk> texts;
+    Interrupter* interrupter = nullptr;
     long sealed = 0;  // pieces handed to the encoders
 
     // Shared with the encoder threads, under the mutex.
@@ -350,6 +355,24 @@ struct PngStream::State {
             written += piece.rows;
     }
 
+    // Waits, with the lock held, until the piece is encoded; false when the interrupter said
+    // stop first. The interrupter is asked without the lock, which the encoders need.
+    bool waitFor(const Piece* piece, std::unique_lock<std::mutex>& lock)
+    {
+        if (!interrupter) {
+            ready.wait(lock, [piece] { return piece->done; });
+            return true;
+        }
+        while (!ready.wait_for(lock, pollwait, [piece] { return piece->done; })) {
+            lock.unlock();
+            const bool stop = interrupter->check();
+            lock.lock();
+            if (stop)
+                return false;
+        }
+        return true;
+    }
+
     // Writes the encoded pieces at the head of the queue; waits for the head while the queue
     // is full, or until it is empty when all is set.
     void drain(bool all)
@@ -360,7 +383,11 @@ struct PngStream::State {
             if (!head->done) {
                 if (!all && queue.size() < inflight)
                     return;
-                ready.wait(lock, [head] { return head->done; });
+                if (!waitFor(head, lock)) {
+                    lock.unlock();
+                    fail(Result::cancelled);
+                    return;
+                }
             }
             std::unique_ptr<Piece> piece = std::move(queue.front());
             queue.pop_front();
@@ -495,6 +522,8 @@ bool PngStream::setTextChunks(const std::vector<TextChunk>& chunks)
     state->texts = chunks;
     return true;
 }
+
+void PngStream::setInterrupter(Interrupter* interrupter) { state->interrupter = interrupter; }
 
 SaveResult PngStream::write(const unsigned char* rows, int count)
 {

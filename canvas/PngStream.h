@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/Interrupter.h"
 #include "canvas/SaveResult.h"
 
 class PngStream {
@@ -41,12 +42,16 @@ public:
     // bands.
     // Results: written (for finish: the whole image is in the file, flushed), badsize (a side
     // outside 1 to maxside, or more or fewer rows than the height), outofmemory, encoderfailed,
-    // notopened (no file) and writefailed (with error()).
+    // notopened (no file), writefailed (with error()) and cancelled (by the interrupter).
     SaveResult open(FILE* file, int width, int height, int threads);
     // Before open: the text chunks the file carries, written after the header in this order,
     // before the image. False, and none kept, when a keyword or a text is not one a chunk may
     // carry; the image's chunks are the same with or without them.
     bool setTextChunks(const std::vector<TextChunk>& chunks);
+    // Before open: asked while the stream waits for its encoders, which may take long for a
+    // wide image; a stop ends the stream with the result cancelled. None: the waits run to
+    // their end. The interrupter stays the caller's, asked on the thread that writes.
+    void setInterrupter(Interrupter* interrupter);
     // Takes the next count rows: width * 4 bytes each (red, green, blue, alpha), one after the
     // other without padding. The rows are copied; the caller may reuse its memory at once.
     // Waits when the encoders are that far behind.

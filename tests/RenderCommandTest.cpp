@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -427,4 +428,48 @@ TEST(RenderCommand, WideRenderStaysWithinItsMemory)
     DecodedPng d = decodePng(path);
     EXPECT_EQ(d.width, 20000u);
     EXPECT_EQ(d.height, 5000u);
+}
+
+namespace {
+
+// Whether the folder holds a name with ".tmp-" in it: a file being written.
+bool holdsTemporary(const Folder& folder)
+{
+    for (const std::string& name : folder.entries())
+        if (name.find(".tmp-") != std::string::npos)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Each of the four stop signals, sent once the temporary file of a large render exists: status
+// 1, one line, no temporary file, and the target as it was (a file there keeps its bytes).
+TEST(RenderCommand, StopSignalsLeaveTheTargetAsItWas)
+{
+    struct Case {
+        int signal;
+        bool target;  // a file of the target's name before the render
+    } cases[] = {{SIGINT, false}, {SIGTERM, true}, {SIGHUP, true}, {SIGQUIT, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        Folder folder;
+        const std::string path = folder.file("large.png");
+        const std::string before = "the earlier file";
+        if (c.target)
+            std::ofstream(path, std::ios::binary) << before;
+        bool signalled = false;
+        ProgramRun r = runAndSignal({"--render", path, "--width", "16383", "--height", "6000",
+                                     "--gradient", "20000"},
+                                    c.signal, [&] { return holdsTemporary(folder); }, signalled);
+        ASSERT_TRUE(signalled) << "the render ended before its temporary file was seen";
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "fractal-viewer: " + path +
+                             " could not be written: the render was cancelled\n");
+        EXPECT_FALSE(holdsTemporary(folder));
+        EXPECT_EQ(exists(path), c.target);
+        if (c.target) {
+            EXPECT_EQ(contents(path), before);
+        }
+    }
 }

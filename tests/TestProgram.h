@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,45 @@ inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
     }
     close(out[1]);
     close(err[1]);
+    readUntilEnd(out[0], err[0], r.out, r.err, seconds);
+    close(out[0]);
+    close(err[0]);
+    r.status = waitFor(pid);
+    return r;
+}
+
+// The program with standard output and error on pipes, sent the signal once ready() holds
+// (asked every millisecond for up to 20 s; signalled tells whether it came to that).
+inline ProgramRun runAndSignal(const std::vector<std::string>& args, int signal,
+                               const std::function<bool()>& ready, bool& signalled,
+                               int seconds = 40)
+{
+    ProgramRun r;
+    int out[2], err[2];
+    if (pipe(out) != 0 || pipe(err) != 0)
+        return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(out[0]);
+        close(err[0]);
+        startProgram(args);
+    }
+    close(out[1]);
+    close(err[1]);
+    signalled = false;
+    for (int i = 0; i < 20000 && !signalled; ++i) {
+        siginfo_t ended;
+        ended.si_pid = 0;
+        if (waitid(P_PID, (id_t)pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid)
+            break;
+        signalled = ready();
+        if (!signalled)
+            usleep(1000);
+    }
+    if (signalled)
+        kill(pid, signal);
     readUntilEnd(out[0], err[0], r.out, r.err, seconds);
     close(out[0]);
     close(err[0]);

@@ -42,6 +42,17 @@ private:
     BandedRender::Watcher* watcher;
 };
 
+// The watcher's cancel alone, for the encoder's waits: an interrupted drawing still has its
+// partial picture written, a cancelled one no file.
+class CancelInterrupter : public Interrupter {
+public:
+    explicit CancelInterrupter(BandedRender::Watcher* watcher) : watcher(watcher) {}
+    bool poll() override { return watcher && watcher->cancelled(); }
+
+private:
+    BandedRender::Watcher* watcher;
+};
+
 // The surfaces of the parts of a band, freed with it.
 struct Surfaces {
     std::vector<SDL_Surface*> all;
@@ -78,7 +89,7 @@ struct Cut {
 class BandWriter {
 public:
     BandWriter(const BandedRender::Job& job, Outcome& out)
-        : job(job), cut(job), out(out), stop(job.interrupter, job.watcher)
+        : job(job), cut(job), out(out), stop(job.interrupter, job.watcher), cancel(job.watcher)
     {
     }
 
@@ -170,6 +181,8 @@ private:
             Place::describe(job.precise, image.view, job.width, job.height, place);
             png.setTextChunks({{LocationRecord::keyword, LocationRecord::write(place)}});
         }
+        if (job.watcher)
+            png.setInterrupter(&cancel);
         out.result = png.open(file, job.width, job.height, threads);
         out.error = png.error();
         row.resize(cut.count > 1 ? cut.rowbytes : 0);
@@ -257,6 +270,7 @@ private:
     const Cut cut;
     Outcome& out;
     RenderInterrupter stop;
+    CancelInterrupter cancel;
     Surfaces full;  // of a full band
     CanvasView image;
     std::vector<CanvasView> parts;

@@ -10,10 +10,10 @@
 #include "viewer/BandedRender.h"
 #include "viewer/Place.h"
 #include "viewer/RenderCommand.h"
+#include "viewer/StopSignals.h"
 #include "pictures/Picture.h"
 
 #include <dirent.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,35 +190,6 @@ bool frameComplete(const std::string& file, const std::string& record)
 
 namespace {
 
-// Set by SIGINT and SIGTERM during a run: the frame being drawn is dropped and the run ends.
-// The signal may arrive on any of the run's threads: a lock-free atomic, not a sig_atomic_t.
-std::atomic<bool> stoprequested{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler stores the stop");
-void requestStop(int) { stoprequested = true; }
-
-// The handlers of a run, the earlier ones back after it.
-class StopSignals {
-public:
-    StopSignals()
-    {
-        stoprequested = false;
-        struct sigaction a;
-        memset(&a, 0, sizeof a);
-        a.sa_handler = requestStop;
-        sigemptyset(&a.sa_mask);
-        sigaction(SIGINT, &a, &oldint);
-        sigaction(SIGTERM, &a, &oldterm);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &oldint, nullptr);
-        sigaction(SIGTERM, &oldterm, nullptr);
-    }
-
-private:
-    struct sigaction oldint, oldterm;
-};
-
 // "3 h 05 min", "12 min 40 s", "7 s".
 std::string duration(double seconds)
 {
@@ -354,13 +325,15 @@ namespace {
 
 // What the lanes share: the frames to draw in order, the next one to take, and how the run ends.
 struct Lanes {
-    Lanes(const MovieJob& job, const std::vector<int>& todo, MovieProgress& progress)
-        : job(job), todo(todo), progress(progress)
+    Lanes(const MovieJob& job, const std::vector<int>& todo, MovieProgress& progress,
+          const StopSignals& signals)
+        : job(job), todo(todo), progress(progress), signals(signals)
     {
     }
     const MovieJob& job;
     const std::vector<int>& todo;
     MovieProgress& progress;
+    const StopSignals& signals;
     std::atomic<size_t> next{0};
     // Set by the first failure: every lane drops its frame and takes no further one.
     std::atomic<bool> halt{false};
@@ -375,7 +348,7 @@ struct Lanes {
     public:
         Watcher(Lanes& lanes, int lane) : lanes(lanes), lane(lane) {}
         void progress(double share) override { lanes.progress.progress(lane, share); }
-        bool cancelled() override { return stoprequested || lanes.halt; }
+        bool cancelled() override { return lanes.signals.requested() || lanes.halt; }
 
     private:
         Lanes& lanes;
@@ -463,7 +436,7 @@ MovieResult runMovie(const MovieJob& job, FILE* err)
 
     // The deepest frames first: the first file is the place itself, to look at while the rest
     // are drawn.
-    Lanes shared(job, todo, progress);
+    Lanes shared(job, todo, progress, signals);
     std::vector<std::thread> threads;
     for (int i = 1; i < lanes; ++i) {
         try {

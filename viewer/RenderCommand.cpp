@@ -3,6 +3,7 @@
 
 #include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
+#include "viewer/StopSignals.h"
 
 #include "pictures/PictureSet.h"
 
@@ -17,8 +18,9 @@ double ProgressLine::monotonicSeconds()
     return (double)t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-ProgressLine::ProgressLine(FILE* out, bool terminal, const std::string& filename, double (*now)())
-    : out(out), terminal(terminal), filename(printableName(filename)), now(now), start(now())
+ProgressLine::ProgressLine(FILE* out, bool terminal, const std::string& filename, double (*now)(),
+                           const char* doing)
+    : out(out), terminal(terminal), filename(printableName(filename)), now(now), doing(doing), start(now())
 {
 }
 
@@ -30,13 +32,13 @@ void ProgressLine::progress(double done)
     int percent = done <= 0 ? 0 : done >= 1 ? 100 : (int)(done * 100);
     if (terminal) {
         if (percent != lastpercent)
-            fprintf(out, "\rfractal-viewer: rendering %s: %3d%%", filename.c_str(), percent);
+            fprintf(out, "\rfractal-viewer: %s %s: %3d%%", doing, filename.c_str(), percent);
         lastpercent = percent;
         return;
     }
     int quarter = percent / 25;
     if (quarter > lastquarter)
-        fprintf(out, "fractal-viewer: rendering %s: %d%%\n", filename.c_str(), percent);
+        fprintf(out, "fractal-viewer: %s %s: %d%%\n", doing, filename.c_str(), percent);
     lastquarter = std::max(quarter, lastquarter);
 }
 
@@ -47,8 +49,27 @@ void ProgressLine::finish()
     fflush(out);
 }
 
+namespace {
+
+// The progress of a render that the stop signals end.
+class StoppableLine : public ProgressLine {
+public:
+    StoppableLine(FILE* out, bool terminal, const std::string& filename,
+                  const StopSignals& signals)
+        : ProgressLine(out, terminal, filename), signals(signals)
+    {
+    }
+    bool cancelled() override { return signals.requested(); }
+
+private:
+    const StopSignals& signals;
+};
+
+}  // namespace
+
 int runRender(const RenderRequest& r, FILE* err)
 {
+    StopSignals signals;
     PictureSet pictures;
     BandedRender::Job job;
     job.picture = &applyRequest(r, pictures);
@@ -65,7 +86,7 @@ int runRender(const RenderRequest& r, FILE* err)
     // Every core draws, unless FRACTAL_THREADS says otherwise.
     WorkerPool pool(WorkerPool::configuredThreads());
     job.pool = &pool;
-    ProgressLine line(err, isatty(fileno(err)) == 1, r.output);
+    StoppableLine line(err, isatty(fileno(err)) == 1, r.output, signals);
     job.watcher = &line;
     BandedRender::Outcome out = BandedRender::render(job, r.output.c_str());
     line.finish();

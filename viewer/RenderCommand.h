@@ -18,9 +18,10 @@ public:
     // Seconds on a monotonic clock.
     static double monotonicSeconds();
 
-    // now is the clock the delay is measured on; the render starts with the object.
+    // now is the clock the delay is measured on; the render starts with the object. doing
+    // comes before the file's name in each line.
     ProgressLine(FILE* out, bool terminal, const std::string& filename,
-                 double (*now)() = monotonicSeconds);
+                 double (*now)() = monotonicSeconds, const char* doing = "rendering");
     void progress(double done) override;
     // After the render: ends the line on a terminal, when one was shown.
     void finish();
@@ -30,6 +31,7 @@ private:
     bool terminal;
     std::string filename;
     double (*now)();
+    const char* doing;
     double start;
     bool shown = false;
     int lastpercent = -1;
