@@ -739,8 +739,9 @@ TEST(MovieCommand, AStoppedRunGoesOnWhereItStopped)
     int kept = frames(stopped);
     EXPECT_GE(kept, 3);
     EXPECT_LT(kept, 14) << "the run ended before it was killed";
+    // The lock file stays after a kill; the next run takes it over.
     for (const std::string& name : stopped.entries()) {
-        if (name.find(".tmp-") == std::string::npos) {
+        if (name.find(".tmp-") == std::string::npos && name != ".fractal-viewer.lock") {
             EXPECT_EQ(decodePng(stopped.file(name.c_str())).problem, "") << name;
         }
     }
@@ -780,6 +781,119 @@ TEST(MovieCommand, AStoppedRunGoesOnWhereItStopped)
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_EQ(frames(whole), 14);
     EXPECT_EQ(framesIn(stopped), framesIn(whole));
+}
+
+// Each of the four stop signals, sent once the frame's temporary file exists: status 1, the
+// line that says where the run stopped, no temporary or lock file, the frame's name as it was.
+TEST(MovieCommand, StopSignalsLeaveTheFrameAsItWas)
+{
+    struct Case {
+        int signal;
+        bool earlier;  // a file of the frame's name before the run
+    } cases[] = {{SIGINT, true}, {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal));
+        Folder folder;
+        const std::string frame = frameFile(folder.path, 2), before = "not a frame yet";
+        if (c.earlier)
+            std::ofstream(frame, std::ios::binary) << before;
+        std::vector<std::string> args = movieArgs(folder.path, 2, 2000, 1500);
+        args.insert(args.end(), {"--range", "2-2"});
+        bool signalled = false;
+        ProgramRun r = runAndSignal(args, c.signal, [&] { return anyTemporary(folder); },
+                                    signalled);
+        ASSERT_TRUE(signalled) << "the frame was done before its temporary file was seen";
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "fractal-viewer: " + folder.path +
+                             ": stopped at frame 2; the same command goes on\n");
+        EXPECT_EQ(folder.entries(),
+                  c.earlier ? std::vector<std::string>{"frame-000002.png"}
+                            : std::vector<std::string>{});
+        if (c.earlier) {
+            EXPECT_EQ(contents(frame), before);
+        }
+    }
+}
+
+// What the folder holds before a run: a FIFO of a frame's name is refused at once, by name; a
+// million frames with a few files take only those few; only the run's own leftovers go, never
+// names it does not make; frames past the movie's last are refused with nothing removed.
+TEST(MovieCommand, TheFolderKeepsWhatIsNotTheRunsOwn)
+{
+    const std::vector<std::string> foreign = {
+        "frame-000005.png.tmp-abc_ef", "frame-000005.png.tmp-abcdefg",
+        "frame-000007.png.tmp-abcdef", "frame-5.png.tmp-abcdef", "notes.tmp-abcdef"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // in the folder before the run
+        const char* fifo;                // a FIFO of this name too
+        int frames;
+        const char* range;
+        int status;
+        const char* message;  // after "fractal-viewer: " and the folder's path; none: ""
+        std::vector<std::string> after;
+    } cases[] = {
+        {"a FIFO of a frame's name", {}, "frame-000005.png", 9, "5-6", 1,
+         "/frame-000005.png is a FIFO, where a frame's file goes", {"frame-000005.png"}},
+        {"a million frames, two drawn", {"frame-000003.png"}, nullptr, 999999, "999998-999999",
+         0, nullptr, {"frame-000003.png", "frame-999998.png", "frame-999999.png"}},
+        {"foreign names and a leftover", foreign, nullptr, 9, "5-6", 0, nullptr, {}},
+        {"frames past the last", {"frame-000012.png", "frame-000010.png",
+                                  "frame-000005.png.tmp-aB3dE9"}, nullptr, 9, "5-6", 1,
+         "/frame-000010.png is past the last frame, 9: the folder holds another movie",
+         {"frame-000005.png.tmp-aB3dE9", "frame-000010.png", "frame-000012.png"}},
+    };
+    cases[2].files.push_back("frame-000005.png.tmp-aB3dE9");
+    cases[2].after = foreign;
+    cases[2].after.insert(cases[2].after.end(), {"frame-000005.png", "frame-000006.png"});
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder;
+        for (const std::string& name : c.files)
+            std::ofstream(folder.file(name.c_str())) << "not a frame";
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(folder.file(c.fifo).c_str(), 0600), 0);
+        }
+        std::vector<std::string> args = movieArgs(folder.path, c.frames);
+        args.insert(args.end(), {"--range", c.range});
+        ProgramRun r = run(args, 20);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.message ? "fractal-viewer: " + folder.path + c.message + "\n" : "");
+        std::sort(c.after.begin(), c.after.end());
+        EXPECT_EQ(folder.entries(), c.after);
+    }
+}
+
+// A second run whose range overlaps the first's is refused at once, naming the first; one of
+// another range goes on beside it; the lock file goes with the last run.
+TEST(MovieCommand, ASecondRunOfTheRangeIsRefused)
+{
+    Folder folder;
+    std::vector<std::string> slow = movieArgs(folder.path, 2, 2000, 1500);
+    slow.insert(slow.end(), {"--range", "2-2"});
+    pid_t first = fork();
+    if (first == 0) {
+        freopen("/dev/null", "w", stdout);
+        freopen("/dev/null", "w", stderr);
+        startProgram(slow);
+    }
+    for (int i = 0; i < 20000 && !anyTemporary(folder); ++i)
+        usleep(1000);
+    // Held where it is, with its lock, for as long as the others take.
+    kill(first, SIGSTOP);
+    ASSERT_TRUE(anyTemporary(folder)) << "the first run did not start its frame";
+    ProgramRun second = run(slow, 20);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.err, "fractal-viewer: " + folder.path + ": process " +
+                              std::to_string(first) + " is drawing frames of this range\n");
+    std::vector<std::string> other = movieArgs(folder.path, 2, 64, 48);
+    other.insert(other.end(), {"--range", "1-1"});
+    ProgramRun beside = run(other, 20);
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    kill(first, SIGTERM);
+    kill(first, SIGCONT);
+    EXPECT_EQ(waitFor(first), 1);
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"frame-000001.png"});
 }
 
 // Each bad input: one line on standard error (with the help after a usage error), the status,

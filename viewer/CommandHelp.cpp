@@ -246,6 +246,10 @@ std::string usageText(const PictureKinds& kinds)
     t += "  --frames N          2 to " + std::to_string(MoviePath::mostframes) + " frames (" +
          std::to_string(defaultframes) + ")\n";
     t += "  --range A-B         frames A to B only, 1 <= A <= B <= N (every frame)\n";
+    t += "A run locks its frames in DIR/.fractal-viewer.lock: a run whose range overlaps\n";
+    t += "is refused, naming the process that holds them. DIR may hold no frames past N.\n";
+    t += "SIGINT, SIGTERM, SIGHUP or SIGQUIT stop a render or a movie, leaving no\n";
+    t += "temporary file.\n";
     t += "\n";
     t += "FRACTAL_THREADS=N (1 to " + std::to_string(WorkerPool::maxthreads) +
          ") draws on N threads instead of one for each core.\n";

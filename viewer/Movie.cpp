@@ -10,10 +10,12 @@
 #include "viewer/BandedRender.h"
 #include "viewer/Place.h"
 #include "viewer/RenderCommand.h"
+#include "viewer/SaveTarget.h"
 #include "viewer/StopSignals.h"
 #include "pictures/Picture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -158,11 +161,21 @@ bool parseRange(const std::string& text, int frames, FrameRange& range, std::str
     return true;
 }
 
-std::string frameFile(const std::string& folder, int k)
+namespace {
+
+// The name of frame k's file in its folder: frame-000042.png.
+std::string frameName(int k)
 {
     char name[32];
     snprintf(name, sizeof name, "frame-%06d.png", k);
-    return folder + "/" + name;
+    return name;
+}
+
+}  // namespace
+
+std::string frameFile(const std::string& folder, int k)
+{
+    return folder + "/" + frameName(k);
 }
 
 std::string frameRecord(const Location& place, const PreciseView& frame, bool deep)
@@ -175,14 +188,20 @@ std::string frameRecord(const Location& place, const PreciseView& frame, bool de
 
 bool frameComplete(const std::string& file, const std::string& record)
 {
-    FILE* f = fopen(file.c_str(), "rb");
-    if (!f)
+    // Not blocking: a FIFO or a device put in the file's place would otherwise hold the open
+    // for ever, and only a regular file is read.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
     struct stat st;
+    FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+    if (!f) {
+        close(fd);
+        return false;
+    }
     std::string text;
     // A record longer than the one asked for cannot be it.
-    const bool found = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) &&
-                       PngChunks::findText(f, (long long)st.st_size, LocationRecord::keyword,
+    const bool found = PngChunks::findText(f, (long long)st.st_size, LocationRecord::keyword,
                                            record.size(), text) == PngChunks::Result::found;
     fclose(f);
     return found && text == record;
@@ -278,20 +297,188 @@ private:
 
 namespace {
 
-// The temporary files of the range's frames that a killed run left behind. Another process's
-// range may be under way in the same folder, so only this range's are removed.
-void removeLeftovers(const std::string& folder, const FrameRange& range)
+// The frames of a run held against the other runs in its folder: a write lock (fcntl's, which
+// NFS carries too) on the bytes first to last of the folder's lock file, so that runs of
+// disjoint ranges go on side by side while one whose range overlaps is refused. The lock ends
+// with its process, however that ends: a temporary file of the range found while it is held was
+// left by a run that is gone.
+class FrameLock {
+public:
+    static constexpr const char* name = ".fractal-viewer.lock";
+    enum class Result { held, busy, failed };
+
+    FrameLock() = default;
+    FrameLock(const FrameLock&) = delete;
+    FrameLock& operator=(const FrameLock&) = delete;
+    // Removes the file once no run holds any part of it.
+    ~FrameLock()
+    {
+        if (fd < 0)
+            return;
+        struct flock all = region(0, 0);
+        if (fcntl(fd, F_SETLK, &all) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+
+    // busy: holder is the process that holds a frame of the range (0 when its file system does
+    // not tell); failed: error is the errno.
+    Result take(const std::string& folder, const FrameRange& range)
+    {
+        path = folder + "/" + name;
+        // A run that ends removes the file: a lock taken on the file it removed holds nothing,
+        // so the lock must be on the file that has the name, tried again a few times.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                error = errno;
+                return Result::failed;
+            }
+            struct stat own, named;
+            if (fstat(fd, &own) != 0) {
+                error = errno;
+                return release(Result::failed);
+            }
+            if (!S_ISREG(own.st_mode)) {
+                error = EINVAL;
+                return release(Result::failed);
+            }
+            struct flock mine = region(range.first, range.last - range.first + 1);
+            if (fcntl(fd, F_SETLK, &mine) != 0) {
+                if (errno != EACCES && errno != EAGAIN) {
+                    error = errno;
+                    return release(Result::failed);
+                }
+                struct flock other = mine;
+                if (fcntl(fd, F_GETLK, &other) == 0 && other.l_type != F_UNLCK) {
+                    holder = other.l_pid;
+                    return release(Result::busy);
+                }
+            } else if (stat(path.c_str(), &named) == 0 && named.st_dev == own.st_dev &&
+                       named.st_ino == own.st_ino) {
+                return Result::held;
+            }
+            release(Result::failed);
+        }
+        error = EAGAIN;
+        return Result::failed;
+    }
+
+    pid_t holder = 0;
+    int error = 0;
+
+private:
+    std::string path;
+    int fd = -1;
+
+    static struct flock region(off_t start, off_t length)
+    {
+        struct flock l;
+        memset(&l, 0, sizeof l);
+        l.l_type = F_WRLCK;
+        l.l_whence = SEEK_SET;
+        l.l_start = start;
+        l.l_len = length;
+        return l;
+    }
+    Result release(Result r)
+    {
+        close(fd);
+        fd = -1;
+        return r;
+    }
+};
+
+// The frame number of a name frame-NNNNNN.png (six digits, 0 to 999999), and what follows
+// ".png"; -1 for any other name.
+int frameOfName(const char* name, const char*& rest)
+{
+    if (strncmp(name, "frame-", 6) != 0)
+        return -1;
+    int k = 0;
+    for (int i = 6; i < 12; ++i) {
+        if (!isdigit((unsigned char)name[i]))
+            return -1;
+        k = k * 10 + (name[i] - '0');
+    }
+    if (strncmp(name + 12, ".png", 4) != 0)
+        return -1;
+    rest = name + 16;
+    return k;
+}
+
+// What one pass over the folder finds: the frames of the range with an entry of their name, the
+// temporary files of the range's frames, and the lowest frame past the movie's last.
+struct FolderScan {
+    std::vector<int> named;
+    std::vector<std::string> leftovers;
+    int past = 0;  // 0: none
+};
+
+enum class ScanResult { done, stopped, failed };
+
+// Reads the folder's names once, opening nothing but the folder. Between the names the stop is
+// asked: a folder may hold a million of them.
+ScanResult scanFolder(const std::string& folder, const FrameRange& range, int frames,
+                      const StopSignals& signals, FolderScan& scan, FILE* err)
 {
     DIR* d = opendir(folder.c_str());
-    if (!d)
-        return;
+    if (!d) {
+        fprintf(err, "fractal-viewer: the folder %s cannot be read (%s)\n", folder.c_str(),
+                strerror(errno));
+        return ScanResult::failed;
+    }
+    ScanResult result = ScanResult::done;
+    errno = 0;
     while (dirent* e = readdir(d)) {
-        int k = 0, used = 0;
-        if (sscanf(e->d_name, "frame-%6d.png.tmp-%n", &k, &used) == 1 && used > 0 &&
-            k >= range.first && k <= range.last && strlen(e->d_name) == (size_t)used + 6)
-            unlink((folder + "/" + e->d_name).c_str());
+        if (signals.requested()) {
+            result = ScanResult::stopped;
+            break;
+        }
+        const char* rest = nullptr;
+        const int k = frameOfName(e->d_name, rest);
+        if (k < 1)
+            continue;
+        if (*rest == 0 && k > frames && (scan.past == 0 || k < scan.past))
+            scan.past = k;
+        if (k < range.first || k > range.last)
+            continue;
+        if (*rest == 0)
+            scan.named.push_back(k);
+        else if (SaveTarget::isTemporaryName(e->d_name, frameName(k)))
+            scan.leftovers.push_back(e->d_name);
+        errno = 0;
+    }
+    if (result == ScanResult::done && errno != 0) {
+        fprintf(err, "fractal-viewer: the folder %s cannot be read (%s)\n", folder.c_str(),
+                strerror(errno));
+        result = ScanResult::failed;
     }
     closedir(d);
+    return result;
+}
+
+// What a frame's name stands for in the folder: a file to check, or nothing to keep (no
+// entry, or a link to nothing, which the frame's file replaces). Anything else a frame could
+// not take the place of, or (a FIFO, a device) would block the check, and is told by name.
+enum class FrameEntry { file, none, other };
+
+FrameEntry entryOf(const std::string& file, FILE* err)
+{
+    struct stat st;
+    if (lstat(file.c_str(), &st) != 0)
+        return FrameEntry::none;
+    if (S_ISLNK(st.st_mode) && stat(file.c_str(), &st) != 0)
+        return FrameEntry::none;
+    if (S_ISREG(st.st_mode))
+        return FrameEntry::file;
+    const char* kind = S_ISFIFO(st.st_mode)                          ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                        ? "a socket"
+                       : S_ISDIR(st.st_mode)                         ? "a folder"
+                                                                     : "not a file";
+    fprintf(err, "fractal-viewer: %s is %s, where a frame's file goes\n", file.c_str(), kind);
+    return FrameEntry::other;
 }
 
 // One line on err when no frame can be written into the folder.
@@ -408,18 +595,103 @@ int movieLanes(int threads, int width, int height)
     return std::max(1, std::min(threads / lanethreads, mostlanes));
 }
 
+namespace {
+
+// The frames of the range to draw, the deepest first: those without a complete file. Refuses a
+// folder that holds frames past the movie's last (a video made of the folder would go on into
+// another zoom) or a name of the range that a frame cannot take, before anything is removed;
+// then removes the range's temporary files, which the lock tells are a dead run's. Only the
+// frames with a file have their record worked out, which takes long at depth: past a second
+// the check shows its progress.
+ScanResult checkFrames(const MovieJob& job, const StopSignals& signals, std::vector<int>& todo,
+                       FILE* err)
+{
+    FolderScan scan;
+    const ScanResult listed =
+        scanFolder(job.folder, job.range, job.path.frames(), signals, scan, err);
+    if (listed == ScanResult::stopped)
+        fprintf(err, "fractal-viewer: %s: stopped at frame %d; the same command goes on\n",
+                job.folder.c_str(), job.range.last);
+    if (listed != ScanResult::done)
+        return listed;
+    if (scan.past > 0) {
+        fprintf(err, "fractal-viewer: %s is past the last frame, %d: the folder holds another "
+                     "movie\n", frameFile(job.folder, scan.past).c_str(), job.path.frames());
+        return ScanResult::failed;
+    }
+    std::vector<int> files;
+    std::sort(scan.named.begin(), scan.named.end(), std::greater<int>());
+    for (int k : scan.named) {
+        switch (entryOf(frameFile(job.folder, k), err)) {
+        case FrameEntry::file:
+            files.push_back(k);
+            break;
+        case FrameEntry::none:
+            break;
+        case FrameEntry::other:
+            return ScanResult::failed;
+        }
+    }
+    for (const std::string& name : scan.leftovers)
+        unlink((job.folder + "/" + name).c_str());
+
+    // On the system's clock: job.now times the drawing, whose progress is told from its start.
+    ProgressLine line(err, job.terminal, job.folder, ProgressLine::monotonicSeconds,
+                      "checking the frames in");
+    std::vector<bool> complete((size_t)(job.range.last - job.range.first + 1), false);
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int k = files[i];
+        if (signals.requested()) {
+            line.finish();
+            fprintf(err, "fractal-viewer: %s: stopped at frame %d; the same command goes on\n",
+                    job.folder.c_str(), k);
+            return ScanResult::stopped;
+        }
+        complete[(size_t)(k - job.range.first)] =
+            frameComplete(frameFile(job.folder, k), frameRecord(job.place, job.path.frame(k),
+                                                                job.deep));
+        line.progress((double)(i + 1) / files.size());
+    }
+    line.finish();
+    for (int k = job.range.last; k >= job.range.first; --k)
+        if (!complete[(size_t)(k - job.range.first)])
+            todo.push_back(k);
+    return ScanResult::done;
+}
+
+}  // namespace
+
 MovieResult runMovie(const MovieJob& job, FILE* err)
 {
     if (!folderWritable(job.folder, err))
         return MovieResult::failed;
-    removeLeftovers(job.folder, job.range);
-
     StopSignals signals;
+    FrameLock lock;
+    switch (lock.take(job.folder, job.range)) {
+    case FrameLock::Result::held:
+        break;
+    case FrameLock::Result::busy:
+        if (lock.holder > 0)
+            fprintf(err, "fractal-viewer: %s: process %d is drawing frames of this range\n",
+                    job.folder.c_str(), (int)lock.holder);
+        else
+            fprintf(err, "fractal-viewer: %s: another process is drawing frames of this range\n",
+                    job.folder.c_str());
+        return MovieResult::failed;
+    default:
+        fprintf(err, "fractal-viewer: %s/%s cannot be locked (%s)\n", job.folder.c_str(),
+                FrameLock::name, strerror(lock.error));
+        return MovieResult::failed;
+    }
     std::vector<int> todo;
-    for (int k = job.range.last; k >= job.range.first; --k)
-        if (!frameComplete(frameFile(job.folder, k), frameRecord(job.place, job.path.frame(k),
-                                                                 job.deep)))
-            todo.push_back(k);
+    switch (checkFrames(job, signals, todo, err)) {
+    case ScanResult::done:
+        break;
+    case ScanResult::stopped:
+        return MovieResult::stopped;
+    default:
+        return MovieResult::failed;
+    }
     const int total = job.range.last - job.range.first + 1;
     // No more lanes than frames; each lane a share of the threads.
     const int lanes = (int)std::max<size_t>(1, std::min((size_t)job.lanes, todo.size()));

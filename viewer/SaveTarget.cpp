@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -128,18 +129,38 @@ bool SaveTarget::keepOwner(int fd) const
     return fchown(fd, (uid_t)-1, group) == 0 || errno == EPERM;
 }
 
+namespace {
+
+// What stands for the Xs of a temporary file's name.
+const char temporaryletters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+const char temporarymark[] = ".tmp-";
+
+}  // namespace
+
+bool SaveTarget::isTemporaryName(const std::string& name, const std::string& target)
+{
+    const size_t mark = sizeof temporarymark - 1;
+    if (name.size() != target.size() + temporarysuffix ||
+        name.compare(0, target.size(), target) != 0 ||
+        name.compare(target.size(), mark, temporarymark) != 0)
+        return false;
+    for (size_t i = target.size() + mark; i < name.size(); ++i)
+        if (name[i] == 0 || !strchr(temporaryletters, name[i]))
+            return false;
+    return true;
+}
+
 FILE* SaveTarget::createTemporary(std::string& temp) const
 {
-    static const char letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const auto& letters = temporaryletters;
     std::random_device seed;
     std::mt19937 random(seed());
     std::uniform_int_distribution<int> letter(0, (int)sizeof letters - 2);
-    const std::string stem = cutName(path, NAME_MAX - temporarysuffix) + ".tmp-";
+    const std::string stem = cutName(path, NAME_MAX - temporarysuffix) + temporarymark;
     // As many names as mkstemp tries before it gives up.
     for (int attempt = 0; attempt < 238328; ++attempt) {
         temp = stem;
-        for (int i = 0; i < 6; ++i)
+        for (size_t i = sizeof temporarymark - 1; i < temporarysuffix; ++i)
             temp += letters[letter(random)];
         int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {

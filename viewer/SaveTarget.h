@@ -35,6 +35,11 @@ public:
     // Null, with errno set, when none can be made.
     FILE* createTemporary(std::string& temp) const;
 
+    // Whether name is one that createTemporary gives the temporary file of target (both without
+    // a folder, or both in the same one, and target short enough not to be cut): target,
+    // ".tmp-" and six of the letters and digits it draws from.
+    static bool isTemporaryName(const std::string& name, const std::string& target);
+
     // The name in folder/name of path cut to at most most bytes, not inside a UTF-8 character;
     // the folder part is kept whole.
     static std::string cutName(const std::string& path, size_t most);
