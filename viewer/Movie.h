@@ -110,9 +110,9 @@ constexpr long lanepixels = 1L << 22;
 int movieLanes(int threads, int width, int height);
 
 // Draws the frames of the range that are not complete in the folder yet, the deepest first,
-// with the progress on err. A failure, or SIGINT and SIGTERM, ends the run after one line on err
-// that names the frame; the frame being written is then not left behind, and the complete ones
-// stay.
+// with the progress on err, holding the range against other runs in the folder. A failure, or
+// one of the StopSignals, ends the run after one line on err that names the frame; the frame
+// being written is then not left behind, and the complete ones stay.
 MovieResult runMovie(const MovieJob& job, FILE* err);
 
 // The record a frame's file carries: the place's picture and parameters with the frame's view

@@ -39,7 +39,7 @@ private:
 };
 
 // Renders the request into its file. Gives renderwritten, or rendernotwritten after one line on
-// err that says why.
+// err that says why; one of the StopSignals cancels it.
 int runRender(const RenderRequest& request, FILE* err);
 
 #endif
