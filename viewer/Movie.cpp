@@ -429,8 +429,12 @@ ScanResult scanFolder(const std::string& folder, const FrameRange& range, int fr
         return ScanResult::failed;
     }
     ScanResult result = ScanResult::done;
-    errno = 0;
-    while (dirent* e = readdir(d)) {
+    for (;;) {
+        // readdir tells its failure only through errno.
+        errno = 0;
+        const dirent* e = readdir(d);
+        if (!e)
+            break;
         if (signals.requested()) {
             result = ScanResult::stopped;
             break;
@@ -447,7 +451,6 @@ ScanResult scanFolder(const std::string& folder, const FrameRange& range, int fr
             scan.named.push_back(k);
         else if (SaveTarget::isTemporaryName(e->d_name, frameName(k)))
             scan.leftovers.push_back(e->d_name);
-        errno = 0;
     }
     if (result == ScanResult::done && errno != 0) {
         fprintf(err, "fractal-viewer: the folder %s cannot be read (%s)\n", folder.c_str(),
