@@ -322,6 +322,24 @@ TEST(BandedRender, CancelLeavesNoFile)
     EXPECT_EQ(BandedRender::render(job, path.c_str()).result, SaveResult::cancelled);
     EXPECT_TRUE(drawing.shares.empty()) << "cancelled within the first band";
 
+    // A cancel that comes once every band is handed over, while the file is finished and
+    // synced, still leaves no file: the name is the last step.
+    struct AfterTheLastBand : BandedRender::Watcher {
+        bool handed = false, asked = false;
+        void progress(double done) override { handed = done >= 1; }
+        bool cancelled() override
+        {
+            if (!handed)
+                return false;
+            if (!asked)
+                return !(asked = true);
+            return true;
+        }
+    } late;
+    job.watcher = &late;
+    job.interrupter = nullptr;
+    EXPECT_EQ(BandedRender::render(job, path.c_str()).result, SaveResult::cancelled);
+
     EXPECT_EQ(contents(path), "an older picture");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
 }

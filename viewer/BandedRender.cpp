@@ -340,6 +340,10 @@ BandedRender::Outcome BandedRender::render(const Job& job, const char* filename)
         out.result = Result::writefailed;
         out.error = errno;
     }
+    // A stop that came while the file was finished and synced still leaves the target as it
+    // was: the rename is the one step that cannot be taken back.
+    if (out.result == Result::written && job.watcher && job.watcher->cancelled())
+        out.result = Result::cancelled;
     if (out.result == Result::written && rename(temp.c_str(), target.file().c_str()) != 0) {
         out.result = Result::notrenamed;
         out.error = errno;
