@@ -383,7 +383,10 @@ TEST_F(LocationCommand, ValuesAtTheEdgesAreTaken)
         std::vector<std::string> line = {"--render", folder.file("out.png")};
         for (const std::string& arg : c.line)
             line.push_back(arg == "FILE" ? file : arg);
-        SCOPED_TRACE(line[3] + " " + line[4]);
+        std::string trace;
+        for (const std::string& arg : c.line)
+            trace += arg + " ";
+        SCOPED_TRACE(trace);
         if (!c.record.empty())
             writeFile(file, c.record);
         const CommandLine command = parse(line);

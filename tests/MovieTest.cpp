@@ -650,11 +650,16 @@ void expectDeepFramesAreRendersOfTheirRecords(const char* span, int frames, int 
         const std::string frame = frameFile(folder.path, k), file = again.file("again.png");
         ProgramRun record = run({"--print-location", frame});
         ASSERT_EQ(record.status, 0) << record.err;
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(record.out, m, std::regex("\nspan = ([^ ]+) ")))
-            << record.out.substr(0, 400);
-        Big width(64, m[1].str().c_str());
-        EXPECT_LT(mpfr_get_exp(width), -1021) << m[1].str().substr(0, 20);
+        // Found without std::regex, whose matcher recurses once a character: a span of some
+        // 10,000 digits overflows the stack under the address sanitizer.
+        const std::string key = "\nspan = ";
+        const size_t at = record.out.find(key);
+        ASSERT_NE(at, std::string::npos) << record.out.substr(0, 400);
+        const size_t from = at + key.size(), to = record.out.find(' ', from);
+        ASSERT_NE(to, std::string::npos) << record.out.substr(0, 400);
+        const std::string span = record.out.substr(from, to - from);
+        Big width(64, span.c_str());
+        EXPECT_LT(mpfr_get_exp(width), -1021) << span.substr(0, 20);
         ProgramRun one = run({"--render", file, "--location", frame});
         ASSERT_EQ(one.status, 0) << one.err;
         EXPECT_EQ(contents(file), contents(frame));

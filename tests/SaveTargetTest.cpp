@@ -243,7 +243,8 @@ TEST(SaveTarget, RenderTreatsTargetsAsTheShellDoes)
     }
 }
 
-// A frame that is a folder is refused at that frame, before it is drawn.
+// A frame that is a folder is refused by name when the folder is read, before any frame is
+// drawn.
 TEST(SaveTarget, MovieRefusesAFrameThatIsAFolder)
 {
     Folder folder;
@@ -254,8 +255,7 @@ TEST(SaveTarget, MovieRefusesAFrameThatIsAFolder)
     args.insert(args.end(), endless.begin(), endless.end());
     ProgramRun r = run(args, 30);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "fractal-viewer: frame 2 could not be written to " + frame +
-                         ": that is the name of a folder\n");
+    EXPECT_EQ(r.err, "fractal-viewer: " + frame + " is a folder, where a frame's file goes\n");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"frame-000002.png"});
 }
 
