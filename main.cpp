@@ -45,14 +45,6 @@ int main(int argc, char** argv)
     setvbuf(stdout, nullptr, _IOLBF, 0);
     setvbuf(stderr, nullptr, _IONBF, 0);
 
-    // A movie, like a render, draws off-screen only and writes nothing on standard output.
-    MovieCommand movie = parseMovieCommand(argc, argv);
-    if (movie.action != MovieCommand::Action::none) {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (!freopen("/dev/null", "w", stdout))
-            fclose(stdout);
-        return runMovieCommand(movie, stderr);
-    }
     CommandLine command = parseCommandLine(argc, argv);
     for (const std::string& w : command.warnings)
         fprintf(stderr, "fractal-viewer: %s: %s\n", printableName(command.locationfile).c_str(),
@@ -68,6 +60,12 @@ int main(int argc, char** argv)
         if (!freopen("/dev/null", "w", stdout))
             fclose(stdout);
         return runRender(command.request, stderr);
+    case CommandLine::Action::movie:
+        // A movie, like a render, draws off-screen only and writes nothing on standard output.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (!freopen("/dev/null", "w", stdout))
+            fclose(stdout);
+        return runMovieCommand(command, stderr);
     default:
         return printReply(command, stdout, stderr);
     }

@@ -2,6 +2,7 @@
 // message of each bad value, the replies to help, version and errors, and the hand-over of a
 // request to the pictures.
 #include "viewer/CommandLine.h"
+#include "viewer/OptionTable.h"
 
 #include <gtest/gtest.h>
 
@@ -373,4 +374,94 @@ TEST(CommandLine, RequestSetsOnlyItsPicturesParameters)
     // Mandelbrot's and Mira's values from before are still there.
     EXPECT_EQ(mandelbrot.gradientlength, 64);
     EXPECT_EQ(mira.iterations, 7);
+}
+
+// One row added to the option table, and nothing else: the command line reads and checks it
+// and hands its value to the row's target, the help lists it in its group and the manual has
+// its entry; the table as the program has it knows no such option.
+TEST(OptionTable, AnAddedRowIsReadListedAndDescribed)
+{
+    struct Case {
+        OptionUse use;
+        std::vector<const char*> line;  // before the row's option
+        Action action;
+        std::string helpabove, helpbelow;  // the help's lines about the new one
+    } cases[] = {
+        {OptionUse::drawing, {"--render", "x.png"}, Action::render,
+         "                      field\n", "Mandelbrot:\n"},
+        {OptionUse::movie, {"--movie", "frames", "--center", "0", "0", "--span", "1e-3"},
+         Action::movie,
+         "  --range A-B         frames A to B only, 1 <= A <= B <= N (every frame)\n",
+         "A run locks its frames"},
+    };
+    const std::string help = "  --zoom-steps N      Steps of the zoom, 3 to 9 (5)\n";
+    const std::string manual = ".TP\n.BI \\-\\-zoom\\-steps \" N\"\nThe steps of the zoom.\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line[0]);
+        long steps = 0;
+        OptionTable table = optionTable();
+        OptionRow row;
+        row.name = "zoom-steps";
+        row.kind = OptionKind::whole;
+        row.use = c.use;
+        row.placeholders = "N";
+        row.lowest = 3;
+        row.highest = 9;
+        row.target = [&steps](CommandLine&, const OptionValue& v) { steps = v.whole; };
+        row.help = "Steps of the zoom, 3 to 9 (5)";
+        row.manual = manual;
+        table.push_back(row);
+
+        auto parseWith = [&](const OptionTable& t, std::vector<const char*> extra) {
+            std::vector<const char*> args = {"fractal-viewer"};
+            args.insert(args.end(), c.line.begin(), c.line.end());
+            args.insert(args.end(), extra.begin(), extra.end());
+            return parseCommandLine((int)args.size(), args.data(), pictureKinds(), t);
+        };
+        for (const std::vector<const char*>& given :
+             {std::vector<const char*>{"--zoom-steps", "7"}, {"--zoom-steps=7"}}) {
+            steps = 0;
+            CommandLine read = parseWith(table, given);
+            EXPECT_EQ(read.action, c.action) << read.error;
+            EXPECT_EQ(steps, 7);
+        }
+        struct Bad {
+            std::vector<const char*> given;
+            std::string error;
+        } bad[] = {
+            {{"--zoom-steps", "10"}, "--zoom-steps: 10 is outside 3 to 9"},
+            {{"--zoom-steps", "three"}, "--zoom-steps: 'three' is not a whole number"},
+            {{"--zoom-steps"}, "--zoom-steps needs a value"},
+        };
+        for (const Bad& b : bad) {
+            CommandLine read = parseWith(table, b.given);
+            EXPECT_EQ(read.action, Action::usage);
+            EXPECT_EQ(read.error, b.error);
+        }
+        EXPECT_EQ(parseWith(optionTable(), {"--zoom-steps", "7"}).error,
+                  "unknown option '--zoom-steps'");
+
+        const std::string text = usageText(pictureKinds(), table);
+        EXPECT_NE(text.find(c.helpabove + help + c.helpbelow), std::string::npos) << text;
+        EXPECT_EQ(usageText().find("--zoom-steps"), std::string::npos);
+        // The manual's entries: the table's rows in order, the pictures' parameters after.
+        const std::string page = manualOptions(pictureKinds(), table);
+        EXPECT_NE(page.find("At the same size the render has the file's pixels.\n" + manual +
+                            ".PP\nFor the Mandelbrot set:\n"),
+                  std::string::npos)
+            << page;
+        EXPECT_EQ(manualOptions().find("zoom"), std::string::npos);
+    }
+
+    // An option of a movie is no option of a render.
+    OptionTable table = optionTable();
+    OptionRow row;
+    row.name = "zoom-steps";
+    row.kind = OptionKind::whole;
+    row.use = OptionUse::movie;
+    row.target = [](CommandLine&, const OptionValue&) {};
+    table.push_back(row);
+    std::vector<const char*> render = {"fractal-viewer", "--render", "x.png", "--zoom-steps", "4"};
+    EXPECT_EQ(parseCommandLine(5, render.data(), pictureKinds(), table).error,
+              "unknown option '--zoom-steps'");
 }

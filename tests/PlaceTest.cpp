@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -188,45 +189,47 @@ TEST(Place, EachOptionOverridesItsFieldOfARecord)
     };
     const std::string unchanged = describe(record);
     struct Case {
-        Place::Options options;
+        std::function<void(Place::Options&)> give;
         bool exact;
         std::string fields;
     } cases[] = {
-        {{}, true, unchanged},
-        {{{"width", {"4000"}}}, false,
+        {[](Place::Options&) {}, true, unchanged},
+        {[](Place::Options& o) { o.width = "4000"; }, false,
          "mandelbrot 4000x3000 p1035 c(-0.1011 0.9563) s(1e-300 7.5e-301) v(-0.1011) "
          "scheme=Test Gradient gradient=5000"},
-        {{{"width", {"4000"}}, {"height", {"100"}}}, false,
+        {[](Place::Options& o) { o.width = "4000", o.height = "100"; }, false,
          "mandelbrot 4000x100 p1035 c(-0.1011 0.9563) s(1e-300 7.5e-301) v(-0.1011) "
          "scheme=Test Gradient gradient=5000"},
-        {{{"height", {"700"}}}, false,
+        {[](Place::Options& o) { o.height = "700"; }, false,
          "mandelbrot 800x700 p1035 c(-0.1011 0.9563) s(1e-300 7.5e-301) v(-0.1011) "
          "scheme=Test Gradient gradient=5000"},
-        {{{"center", {"0", "1"}}}, false,
+        {[](Place::Options& o) { o.centre = {"0", "1"}; }, false,
          "mandelbrot 800x600 p0 c(0 1) s(1e-300 7.5e-301) v() scheme=Test Gradient gradient=5000"},
-        {{{"span", {"2e-300"}}}, false,
+        {[](Place::Options& o) { o.span = {"2e-300"}; }, false,
          "mandelbrot 800x600 p0 c(-0.1011 0.9563) s(2e-300 ) v() scheme=Test Gradient "
          "gradient=5000"},
-        {{{"span", {"2e-300", "1e-300"}}}, false,
+        {[](Place::Options& o) { o.span = {"2e-300", "1e-300"}; }, false,
          "mandelbrot 800x0 p0 c(-0.1011 0.9563) s(2e-300 1e-300) v() scheme=Test Gradient "
          "gradient=5000"},
-        {{{"view", {"-2", "-1", "1", "1"}}}, false,
+        {[](Place::Options& o) { o.corners = {"-2", "-1", "1", "1"}; }, false,
          "mandelbrot 800x0 p0 c( ) s( ) v(-2) scheme=Test Gradient gradient=5000"},
-        {{{"gradient", {"64"}}}, true,
+        {[](Place::Options& o) { o.parameters = {{"gradient", "64"}}; }, true,
          "mandelbrot 800x600 p1035 c(-0.1011 0.9563) s(1e-300 7.5e-301) v(-0.1011) "
          "scheme=Test Gradient gradient=64"},
-        {{{"norm", {"4"}}}, true,
+        {[](Place::Options& o) { o.parameters = {{"norm", "4"}}; }, true,
          "mandelbrot 800x600 p1035 c(-0.1011 0.9563) s(1e-300 7.5e-301) v(-0.1011) "
          "scheme=Test Gradient gradient=5000 norm=4"},
-        {{{"picture", {"sierpinski"}}, {"order", {"3"}}}, false,
+        {[](Place::Options& o) { o.picture = "sierpinski", o.parameters = {{"order", "3"}}; },
+         false,
          "sierpinski 800x600 p1035 c(-0.1011 0.9563) s(1e-300 7.5e-301) v(-0.1011) order=3"},
     };
-    const std::vector<std::string> parameters = {"scheme", "gradient", "norm", "order"};
     for (const Case& c : cases) {
         bool exact = !c.exact;
         Location f;
         std::string error;
-        ASSERT_TRUE(Place::merge(&record, c.options, parameters, f, exact, error)) << error;
+        Place::Options options;
+        c.give(options);
+        ASSERT_TRUE(Place::merge(&record, options, f, exact, error)) << error;
         EXPECT_EQ(exact, c.exact) << c.fields;
         EXPECT_EQ(describe(f), c.fields);
     }
@@ -234,7 +237,9 @@ TEST(Place, EachOptionOverridesItsFieldOfARecord)
     bool exact = true;
     Location f;
     std::string error;
-    ASSERT_TRUE(Place::merge(nullptr, {{"width", {"300"}}}, parameters, f, exact, error)) << error;
+    Place::Options width;
+    width.width = "300";
+    ASSERT_TRUE(Place::merge(nullptr, width, f, exact, error)) << error;
     EXPECT_FALSE(exact);
     EXPECT_EQ(describe(f), " 300x0 p0 c( ) s( ) v()");
 }
@@ -268,7 +273,9 @@ TEST(Place, APostersHeightStaysWithinTheLargestSide)
         Location f;
         bool exact = true;
         std::string error;
-        EXPECT_EQ(Place::merge(&record, {{"width", {c.poster}}}, {}, f, exact, error), c.ok);
+        Place::Options poster;
+        poster.width = c.poster;
+        EXPECT_EQ(Place::merge(&record, poster, f, exact, error), c.ok);
         EXPECT_EQ(c.ok ? std::to_string(f.width) + "x" + std::to_string(f.height) : error,
                   c.result);
     }

@@ -8,6 +8,7 @@
 
 #include "viewer/Movie.h"
 #include "viewer/OptionList.h"
+#include "viewer/OptionTable.h"
 #include "viewer/Record.h"
 
 #include <cstdio>
@@ -15,37 +16,6 @@
 namespace {
 
 const char* const program = "fractal-viewer";
-const size_t optioncolumn = 22;  // where the help's descriptions begin
-const size_t lastcolumn = 79;    // the help fits a terminal of 80 columns
-const std::string indent(optioncolumn, ' ');
-
-// "one, two, three or four", broken before the 80th column; the list starts at column.
-std::string wrapped(const std::vector<std::string>& items, size_t column)
-{
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) {
-        std::string item =
-            items[i] + (i + 2 < items.size() ? "," : i + 1 < items.size() ? " or" : "");
-        if (column + item.size() > lastcolumn) {
-            text += "\n" + indent;
-            column = indent.size();
-        } else if (i > 0) {
-            text += " ";
-            ++column;
-        }
-        text += item;
-        column += item.size();
-    }
-    return text;
-}
-
-std::string number(double v)
-{
-    char text[32];
-    snprintf(text, sizeof text, "%g", v);
-    return text;
-}
-
 // The one text of them all when they agree, else all of them: "22, 22 and 14".
 std::string agreed(const std::vector<std::string>& items)
 {
@@ -110,34 +80,22 @@ std::string optionText(const Parameter& row)
 // "  --gradient N        Color Gradient Length, 16 to 16777216 (256)"
 std::string helpLine(const Shared& s)
 {
-    std::string column = "  " + optionText(s.row);
-    column += column.size() < optioncolumn ? std::string(optioncolumn - column.size(), ' ')
-                                           : "\n" + indent;
-    std::string label = s.row.label;
+    const std::string label = s.row.label;
     switch (s.row.kind) {
     case ParameterKind::whole:
-        return column + label + ", " + s.range() + " (" + agreed(s.defaults) + ")\n";
-    case ParameterKind::real: return column + label + " (" + agreed(s.defaults) + ")\n";
+        return helpEntry(optionText(s.row),
+                         label + ", " + s.range() + " (" + agreed(s.defaults) + ")");
+    case ParameterKind::real:
+        return helpEntry(optionText(s.row), label + " (" + agreed(s.defaults) + ")");
     default: {
         std::vector<std::string> names;
         for (const std::string& n : s.choices)
             names.push_back("\"" + n + "\"");
-        return column + label + ": " + wrapped(names, optioncolumn + label.size() + 2) + "\n" +
-               indent + "(\"" + s.defaultchoice + "\")\n";
+        return helpEntry(optionText(s.row),
+                         label + ": " + wrapped(names, helpcolumn + label.size() + 2) + "\n(\"" +
+                             s.defaultchoice + "\")");
     }
     }
-}
-
-// Text for the manual: its hyphens are minus signs, as in option names and numbers.
-std::string roff(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '-' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 std::string manualEntry(const Shared& s)
@@ -196,19 +154,22 @@ std::string parameterOptions(const PictureKinds& kinds, bool manual)
     return t;
 }
 
-std::vector<std::string> pictureNames(const PictureKinds& kinds)
+// The rows' help lines: those of a movie, or those of every line that draws.
+std::string helpLines(const OptionTable& table, bool movie)
 {
-    std::vector<std::string> names;
-    for (const PictureKind& k : kinds)
-        names.push_back(k.name);
-    return names;
+    std::string t;
+    for (const OptionRow& row : table)
+        if (!row.help.empty() && (row.use == OptionUse::movie) == movie)
+            t += helpEntry("--" + row.name + " " + row.placeholders, row.help);
+    return t;
 }
 
 }  // namespace
 
-std::string usageText(const PictureKinds& kinds)
+std::string usageText(const PictureKinds& kinds) { return usageText(kinds, optionTable(kinds)); }
+
+std::string usageText(const PictureKinds& kinds, const OptionTable& table)
 {
-    const std::string max = std::to_string(maxrenderside);
     std::string t;
     t += std::string("Usage: ") + program + " [toolkit options] [FILE]\n";
     t += std::string("       ") + program + " --render OUT.png [options]\n";
@@ -224,28 +185,13 @@ std::string usageText(const PictureKinds& kinds)
     t += "window's names and the defaults (names of pictures and schemes in capitals or\n";
     t += "not):\n";
     t += "\n";
-    t += "  --picture NAME      " + wrapped(pictureNames(kinds), indent.size()) + " (" +
-         kinds[0].name + ")\n";
-    t += "  --width W           Width, 1 to " + max + " pixels (800)\n";
-    t += "  --height H          1 to " + max + " pixels (from the view's ratio; without a\n";
-    t += indent + "view, 3/4 of the width, as the window opens)\n";
-    t += "  --view X1 Y1 X2 Y2  the plane rectangle shown, widened to the image's ratio\n";
-    t += indent + "(the picture's default view)\n";
-    t += "  --center RE IM      the plane point at the image's centre\n";
-    t += "  --span W [H]        the plane width and height shown about it (the height\n";
-    t += indent + "from the image's ratio); every coordinate a decimal of\n";
-    t += indent + "any length, read at the precision the view needs\n";
-    t += "  --location FILE     the place of a PNG file the program wrote, or of a text\n";
-    t += indent + "file holding its record; each option given overrides its\n";
-    t += indent + "field\n";
+    t += helpLines(table, false);
     t += parameterOptions(kinds, false);
     t += "\n";
     t += "With --movie it draws the frames of a zoom from the start-up view down to the\n";
     t += "place the options give, DIR/frame-000001.png and on, keeping the frames that\n";
     t += "are already complete in DIR:\n";
-    t += "  --frames N          2 to " + std::to_string(MoviePath::mostframes) + " frames (" +
-         std::to_string(defaultframes) + ")\n";
-    t += "  --range A-B         frames A to B only, 1 <= A <= B <= N (every frame)\n";
+    t += helpLines(table, true);
     t += "A run locks its frames in DIR/.fractal-viewer.lock: a run whose range overlaps\n";
     t += "is refused, naming the process that holds them. DIR may hold no frames past N.\n";
     t += "SIGINT, SIGTERM, SIGHUP or SIGQUIT stop a render or a movie, leaving no\n";
@@ -279,52 +225,13 @@ std::string manualValues()
 
 std::string manualOptions(const PictureKinds& kinds)
 {
-    const std::string max = std::to_string(maxrenderside);
-    std::string t = ".TP\n.BI \\-\\-picture \" NAME\"\n";
-    std::vector<std::string> names = pictureNames(kinds);
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i + 1 == names.size())
-            t += ".B " + names[i] + "\n(" + names[0] + ").\n";
-        else if (i + 2 == names.size())
-            t += ".B " + names[i] + "\nor\n";
-        else
-            t += ".BR " + names[i] + " ,\n";
-    }
-    t += ".TP\n.BI \\-\\-width \" W\"\nThe image width in pixels, 1 to " + max + " (800).\n";
-    t += ".TP\n.BI \\-\\-height \" H\"\nThe image height in pixels, 1 to " + max + ".\n";
-    t += "By default the width times the view's height over its width, without the\n";
-    t += "fraction, as\n.B Save PNG\ntakes the drawing window's ratio; without\n";
-    t += ".BR \\-\\-view ,\n.B \\-\\-center\nor a location, three quarters of the width, the\n";
-    t += "ratio of the drawing window as it opens.\n";
-    t += ".TP\n.BI \\-\\-view \" X1 Y1 X2 Y2\"\n";
-    t += "Two opposite corners of the rectangle of the plane to show, in any order;\n";
-    t += "the rectangle is widened about its centre to the image's ratio.\n";
-    t += "By default the picture's own view:";
-    PictureSet pictures(kinds);
-    for (int i = 0; i < PictureSet::count; ++i) {
-        ViewRect v = pictures[i].defaultView();
-        t += std::string(i == 0 ? "\n" : i + 1 == PictureSet::count ? " and\n" : ",\n") +
-             roff(number(v.x1) + " " + number(v.y1) + " " + number(v.x2) + " " +
-                  number(v.y2)) +
-             " for " + roff(kinds[i].prose);
-    }
-    t += ".\n";
-    t += ".TP\n.BI \\-\\-center \" RE IM\"\n";
-    t += "The point of the plane at the image's centre.\n";
-    t += ".TP\n.BR \\-\\-span \" \\fIW\\fP [\\fIH\\fP]\"\n";
-    t += "The width and the height of the plane shown about the centre; without\n";
-    t += ".IR H ,\nthe height follows the image's ratio.\n";
-    t += "The numbers of\n.BR \\-\\-view ,\n.B \\-\\-center\nand\n.B \\-\\-span\n";
-    t += "are decimals of any length up to " + std::to_string(Decimal::longest) +
-         " characters, read at the precision the\n";
-    t += "view needs, down to a pixel of 2^\\" + std::to_string(PreciseView::minpixelexponent) +
-         " for the Mandelbrot set.\n";
-    t += ".TP\n.BI \\-\\-location \" FILE\"\n";
-    t += "The place of a PNG file the program wrote, or of a text file holding its\n";
-    t += "location record (see\n.BR \"LOCATION RECORDS\" ):\n";
-    t += "its picture, parameters, view and size.\n";
-    t += "Every other option on the line overrides its field; a\n.B \\-\\-width\n";
-    t += "alone keeps the file's ratio, a poster of the same place.\n";
-    t += "At the same size the render has the file's pixels.\n";
+    return manualOptions(kinds, optionTable(kinds));
+}
+
+std::string manualOptions(const PictureKinds& kinds, const OptionTable& table)
+{
+    std::string t;
+    for (const OptionRow& row : table)
+        t += row.manual;
     return t + parameterOptions(kinds, true);
 }

@@ -8,6 +8,7 @@
 #include "canvas/PrintableName.h"
 #include "viewer/LocationFile.h"
 #include "viewer/OptionList.h"
+#include "viewer/OptionTable.h"
 
 #include <assert.h>
 #include <string.h>
@@ -23,64 +24,39 @@ namespace {
 
 const char* const program = "fractal-viewer";
 
-// The options of every render; the pictures' parameters add one option each.
-struct Option {
-    const char* name;  // without its dashes
-    int values;        // the arguments it takes
-    const char* many;  // for more than one value: what they are, and their names
-    const char* placeholders;
-    bool lastoptional = false;  // the last value is taken when an argument not an option follows
-};
-const Option renderoptions[] = {
-    {"render", 1, nullptr, nullptr},
-    {"picture", 1, nullptr, nullptr},
-    {"width", 1, nullptr, nullptr},
-    {"height", 1, nullptr, nullptr},
-    {"view", 4, "four numbers", "X1 Y1 X2 Y2"},
-    {"center", 2, "two numbers", "RE IM"},
-    {"span", 2, "one or two numbers", "W [H]", true},
-    {"location", 1, nullptr, nullptr},
-};
-const Option parameteroption = {nullptr, 1, nullptr, nullptr};
-// The options that name a location file; --print-location stands alone, as --help does.
-const char* const locationoption = "--location";
-const char* const printoption = "--print-location";
-
-// The options of the program's own that end the command line's reading where they stand.
-struct Reply {
-    const char* option;
-    CommandLine::Action action;
-};
-const Reply replies[] = {
-    {"--help", CommandLine::Action::help},
-    {"--version", CommandLine::Action::version},
-    {"--manual-options", CommandLine::Action::manual},
-    {"--manual-values", CommandLine::Action::values},
-};
-
 std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 // The values of the options given, as text, by option name; the last of a repeated option
 // counts.
 using Given = std::map<std::string, std::vector<std::string>>;
 
-const Option* optionOf(const std::string& name, const std::vector<std::string>& parameters)
+// The row an argument names: "--name" or "--name=value"; null when it names none.
+const OptionRow* rowOf(const OptionTable& table, const char* arg)
 {
-    for (const Option& o : renderoptions)
-        if (name == o.name)
-            return &o;
-    for (const std::string& p : parameters)
-        if (name == p)
-            return &parameteroption;
+    if (strncmp(arg, "--", 2) != 0)
+        return nullptr;
+    for (const OptionRow& row : table) {
+        const size_t n = row.name.size();
+        if (row.name.compare(0, n, arg + 2, n) == 0 && (arg[2 + n] == 0 || arg[2 + n] == '='))
+            return &row;
+    }
     return nullptr;
 }
 
-// Reads the options into given; false with the message in error on the first one that is
-// unknown or short of values.
-bool collect(int argc, const char* const* argv, const PictureKinds& kinds, Given& given,
+// A picture's parameter takes one value, which its own table checks.
+OptionRow parameterRow(const std::string& name)
+{
+    OptionRow row;
+    row.name = name;
+    return row;
+}
+
+// Reads the options of the rows that stand on the line into given; false with the message in
+// error on the first one that is unknown or short of values.
+bool collect(int argc, const char* const* argv, const OptionTable& table,
+             const std::vector<std::string>& parameters, bool movie, Given& given,
              std::string& error)
 {
-    const std::vector<std::string> parameters = parameterNames(kinds);
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg.compare(0, 2, "--") != 0) {
@@ -91,7 +67,14 @@ bool collect(int argc, const char* const* argv, const PictureKinds& kinds, Given
         bool attached = equals != std::string::npos;
         std::string name = arg.substr(2, attached ? equals - 2 : std::string::npos);
         std::string option = "--" + name;
-        const Option* o = optionOf(name, parameters);
+        const OptionRow* o = rowOf(table, arg.c_str());
+        if (o && (o->kind == OptionKind::reply || (o->use == OptionUse::movie && !movie)))
+            o = nullptr;
+        OptionRow parameter;
+        if (!o && std::find(parameters.begin(), parameters.end(), name) != parameters.end()) {
+            parameter = parameterRow(name);
+            o = &parameter;
+        }
         if (!o) {
             error = "unknown option " + quoted(option);
             return false;
@@ -101,7 +84,7 @@ bool collect(int argc, const char* const* argv, const PictureKinds& kinds, Given
         const int required = o->values - (o->lastoptional ? 1 : 0);
         if (attached) {
             if (required != 1) {
-                error = option + " takes its " + o->many + " as separate arguments";
+                error = option + " takes its " + o->what + " as separate arguments";
                 return false;
             }
             values.push_back(arg.substr(equals + 1));
@@ -109,7 +92,7 @@ bool collect(int argc, const char* const* argv, const PictureKinds& kinds, Given
         }
         if (i + required >= argc) {
             error = o->values == 1 ? option + " needs a value"
-                                   : option + " needs " + o->many + ": " + o->placeholders;
+                                   : option + " needs " + o->what + ": " + o->placeholders;
             return false;
         }
         for (int v = 0; v < required; ++v)
@@ -118,6 +101,59 @@ bool collect(int argc, const char* const* argv, const PictureKinds& kinds, Given
             values.push_back(argv[++i]);
     }
     return true;
+}
+
+// Checks an option's values as its kind asks; false with the message in error.
+bool check(const OptionRow& row, const std::vector<std::string>& texts, const PictureSet& set,
+           const CommandLine& c, OptionValue& v, std::string& error)
+{
+    const std::string option = "--" + row.name;
+    v.texts = texts;
+    switch (row.kind) {
+    case OptionKind::reply:
+        return true;
+    case OptionKind::name:
+        if (texts[0].empty()) {
+            error = option + ": the " + row.what + " is empty";
+            return false;
+        }
+        return true;
+    case OptionKind::picture:
+        v.whole = set.find(texts[0]);
+        if (v.whole < 0) {
+            error = option + ": " + quoted(texts[0]) + " is not one of";
+            for (int i = 0; i < PictureSet::count; ++i)
+                error += std::string(i == 0 ? " " : ", ") + set.kinds[i].name;
+            return false;
+        }
+        return true;
+    case OptionKind::whole: {
+        const Decimal::Read r = Decimal::readWhole(texts[0], row.lowest, row.highest, v.whole);
+        if (r != Decimal::Read::ok) {
+            error = option + ": " + Decimal::describeWhole(r, texts[0], row.lowest, row.highest);
+            return false;
+        }
+        return true;
+    }
+    case OptionKind::decimals:
+    case OptionKind::positives:
+        for (const std::string& text : texts) {
+            MpfrNumber number(64);
+            const Decimal::Read r = Decimal::read(text, number);
+            if (r != Decimal::Read::ok) {
+                error = option + ": " + Decimal::describe(r, text);
+                return false;
+            }
+            if (row.kind == OptionKind::positives && !(number > 0.0)) {
+                error = option + ": " + Decimal::quoted(text) + " is not above 0";
+                return false;
+            }
+        }
+        return true;
+    case OptionKind::range:
+        return parseRange(texts[0], c.frames, v.range, error);
+    }
+    return false;
 }
 
 // True when a view over the rectangle, at the given size, has ordered corners and finite
@@ -140,14 +176,14 @@ std::string sizeText(int width, int height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// The steps of a render's reading, in order, each false with the message in error; the
-// steps after readPicture draw on the index it finds. With a location file's record, its
-// fields stand where no option gives one; for the window, the record alone gives the place,
-// drawn for the drawing window at start-up.
+// The steps of a drawing's reading after its options' own checks, in order, each false with the
+// message in error; the steps after readPicture draw on the index it finds. With a location
+// file's record, its fields stand where no option gives one; for the window, the record alone
+// gives the place, drawn for the drawing window at start-up.
 class RenderReader {
 public:
-    RenderReader(const Given& given, PictureSet& defaults, RenderRequest& r, std::string& error)
-        : given(given), defaults(defaults), r(r), error(error)
+    RenderReader(CommandLine& c, PictureSet& defaults)
+        : given(c.place), defaults(defaults), r(c.request), error(c.error)
     {
     }
     // The file's record, its name for the messages, and whether the place is the window's.
@@ -160,13 +196,10 @@ public:
     // After a failed read: whether the file's record is at fault rather than the options.
     bool fileAtFault() const { return filefault; }
 
-    bool read()
-    {
-        return readOutput() && readPicture() && optionsApply() && readSize() && readParameters();
-    }
+    bool read() { return readPicture() && optionsApply() && readSize() && readParameters(); }
 
 private:
-    const Given& given;
+    const Place::Options& given;
     PictureSet& defaults;
     RenderRequest& r;
     std::string& error;
@@ -176,8 +209,6 @@ private:
     bool window = false;
     bool filefault = false;
 
-    bool has(const char* name) const { return given.count(name) != 0; }
-    const std::string& value(const char* name, int v = 0) const { return given.at(name)[v]; }
     bool fail(const std::string& message)
     {
         error = message;
@@ -188,37 +219,23 @@ private:
         filefault = true;
         return fail(printableName(recordfile) + ": " + message);
     }
-    // A whole number of an option, within [lowest, highest].
-    bool whole(const char* name, long lowest, long highest, int& v)
+    // The parameter's value as the line gives it; null when it gives none.
+    const std::string* parameter(const std::string& name) const
     {
-        std::string why;
-        return parseWhole(value(name), lowest, highest, v, why) ||
-               fail(std::string("--") + name + ": " + why);
+        for (const auto& p : given.parameters)
+            if (p.first == name)
+                return &p.second;
+        return nullptr;
     }
     // The record's parameters are its picture's.
     bool recordApplies() const { return record && record->picture == defaults.kinds[picture].name; }
-
-    bool readOutput()
-    {
-        if (window)
-            return true;
-        r.output = value("render");
-        return !r.output.empty() || fail("--render: the file name is empty");
-    }
 
     bool readPicture()
     {
         if (record)
             picture = defaults.find(record->picture);
-        if (has("picture")) {
-            picture = defaults.find(value("picture"));
-            if (picture < 0) {
-                std::string message = "--picture: " + quoted(value("picture")) + " is not one of";
-                for (int i = 0; i < PictureSet::count; ++i)
-                    message += std::string(i == 0 ? " " : ", ") + defaults.kinds[i].name;
-                return fail(message);
-            }
-        }
+        if (!given.picture.empty())
+            picture = defaults.find(given.picture);
         picture = std::max(picture, 0);
         r.picture = defaults.kinds[picture].name;
         return true;
@@ -228,15 +245,15 @@ private:
     bool optionsApply()
     {
         const PictureKinds& kinds = defaults.kinds;
-        for (const std::string& name : parameterNames(kinds)) {
-            if (!given.count(name) || parameterOf(kinds[picture], name))
+        for (const auto& p : given.parameters) {
+            if (parameterOf(kinds[picture], p.first))
                 continue;
             std::vector<std::string> owners;
             for (const PictureKind& k : kinds)
-                if (parameterOf(k, name))
+                if (parameterOf(k, p.first))
                     owners.push_back(k.name);
-            return fail("--" + name + " applies to " + joinedWithAnd(owners) + " only, not to " +
-                        kinds[picture].name);
+            return fail("--" + p.first + " applies to " + joinedWithAnd(owners) +
+                        " only, not to " + kinds[picture].name);
         }
         return true;
     }
@@ -246,13 +263,13 @@ private:
     bool readView()
     {
         r.view = defaults[picture].defaultView();
-        if (!has("view"))
+        if (given.corners.empty())
             return true;
-        if (has("center") || has("span"))
+        if (!given.centre.empty() || !given.span.empty())
             return fail("--view: give either the corners or --center and --span");
         double* corners[4] = {&r.view.x1, &r.view.y1, &r.view.x2, &r.view.y2};
         for (int v = 0; v < 4; ++v) {
-            const std::string& text = value("view", v);
+            const std::string& text = given.corners[v];
             const Decimal::Read read = Decimal::read(text, *corners[v]);
             // A picture that zooms deep reads its corners again at the precision they need,
             // where a corner nearer zero than a double holds is a corner like any other.
@@ -264,24 +281,6 @@ private:
         const double spanx = fabs(r.view.x2 - r.view.x1), spany = fabs(r.view.y2 - r.view.y1);
         return (std::isfinite(spanx) && std::isfinite(spany)) ||
                fail("--view: the rectangle is too large for double precision");
-    }
-
-    // --center and --span: decimals of any length, checked for their form here.
-    bool readCentreAndSpan()
-    {
-        for (const char* name : {"center", "span"}) {
-            if (!has(name))
-                continue;
-            for (const std::string& text : given.at(name)) {
-                MpfrNumber number(64);
-                Decimal::Read read = Decimal::read(text, number);
-                if (read != Decimal::Read::ok)
-                    return fail(std::string("--") + name + ": " + Decimal::describe(read, text));
-                if (name[0] == 's' && !(number > 0.0))
-                    return fail("--span: " + Decimal::quoted(text) + " is not above 0");
-            }
-        }
-        return true;
     }
 
     // A reason of the place's, told as the command line's: "height: ..." as "--height: ...".
@@ -298,35 +297,27 @@ private:
 
     bool readSize()
     {
-        if (has("width") && !whole("width", 1, maxrenderside, r.width))
+        if (!readView())
             return false;
-        if (has("height") && !whole("height", 1, maxrenderside, r.height))
-            return false;
-        if (!readView() || !readCentreAndSpan())
-            return false;
-        Place::Options options;
-        for (const char* name : {"picture", "width", "height", "view", "center", "span"})
-            if (has(name))
-                options[name] = given.at(name);
         bool exact = false;
         Location fields;
         Picture& p = defaults[picture];
         std::string why;
-        if (!Place::merge(record, options, {}, fields, exact, why))
+        if (!Place::merge(record, given, fields, exact, why))
             return fail(asOption(why));
         const bool placed =
             window ? Place::forWindow(fields, p, Place::startwidth, Place::startheight, r.drawing,
                                       why)
                    : Place::work(fields, exact, p, r.drawing, why);
         // The line's own options describe the view, or the record alone does.
-        const bool own = !window && (!record || !options.empty());
+        const bool own = !window && (!record || given.placed());
         if (!placed)
             return own ? fail(asOption(why)) : failFile(why);
         r.width = r.drawing.width;
         r.height = r.drawing.height;
-        if (!has("view")) {
+        if (given.corners.empty()) {
             // The picture's default view as it stands, or the view the place gives.
-            if (record || has("center") || has("span"))
+            if (record || !given.centre.empty() || !given.span.empty())
                 r.view = r.drawing.view;
             return true;
         }
@@ -343,8 +334,8 @@ private:
         for (const Parameter& row : defaults.kinds[picture].parameters) {
             double v = row.get(p);
             std::string why;
-            if (has(row.name)) {
-                if (!row.parse(p, value(row.name), v, why))
+            if (const std::string* text = parameter(row.name)) {
+                if (!row.parse(p, *text, v, why))
                     return fail(std::string("--") + row.name + ": " + why);
             } else if (recordApplies()) {
                 for (const auto& field : record->parameters)
@@ -374,66 +365,101 @@ bool takesValue(const char* previous)
 
 CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKinds& kinds)
 {
+    return parseCommandLine(argc, argv, kinds, optionTable(kinds));
+}
+
+CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKinds& kinds,
+                             const OptionTable& table)
+{
+    using Action = CommandLine::Action;
     CommandLine c;
-    bool render = false;
-    std::string print;
-    // The arguments of the location's own, which the toolkit does not see.
-    std::vector<bool> own(argc, false);
+    PictureSet defaults(kinds);
+    auto usage = [&c](const std::string& error) {
+        c.action = Action::usage;
+        c.error = error;
+        return c;
+    };
+    // The first reply on the line, and the first option of each other action.
+    const OptionRow* reply = nullptr;
+    std::vector<const OptionRow*> actions;
     for (int i = 1; i < argc; ++i) {
-        for (const Reply& reply : replies)
-            if (strcmp(argv[i], reply.option) == 0) {
-                c.action = reply.action;
-                return c;
-            }
-        if (strcmp(argv[i], "--render") == 0 || strncmp(argv[i], "--render=", 9) == 0)
-            render = true;
-        for (const char* option : {locationoption, printoption}) {
-            const size_t n = strlen(option);
-            if (strncmp(argv[i], option, n) != 0 || (argv[i][n] != 0 && argv[i][n] != '='))
-                continue;
-            if (argv[i][n] == 0 && i + 1 >= argc) {
-                c.action = CommandLine::Action::usage;
-                c.error = std::string(option) + " needs a value";
-                return c;
-            }
-            own[i] = true;
-            const std::string file = argv[i][n] == '=' ? argv[i] + n + 1 : argv[++i];
-            own[i] = true;
-            if (file.empty()) {
-                c.action = CommandLine::Action::usage;
-                c.error = std::string(option) + ": the file name is empty";
-                return c;
-            }
-            (option == printoption ? print : c.locationfile) = file;
+        const OptionRow* row = rowOf(table, argv[i]);
+        if (!row || row->action == Action::window)
+            continue;
+        if (row->kind == OptionKind::reply) {
+            if (argv[i] == "--" + row->name && !reply)
+                reply = row;
+        } else if (std::find(actions.begin(), actions.end(), row) == actions.end()) {
+            actions.push_back(row);
         }
     }
+    auto named = [&](Action a) {
+        for (const OptionRow* row : actions)
+            if (row->action == a)
+                return row;
+        return (const OptionRow*)nullptr;
+    };
+    // Help and version win over everything; a movie goes with no other action, as its frames
+    // are all it writes.
+    if (reply && (reply->action == Action::help || reply->action == Action::version)) {
+        c.action = reply->action;
+        return c;
+    }
+    if (named(Action::movie))
+        for (const OptionRow& row : table)
+            if (row.action != Action::window && row.action != Action::movie &&
+                ((reply && reply->action == row.action) || named(row.action)))
+                return usage("--movie and --" + row.name + " do not go together");
+    if (reply) {
+        c.action = reply->action;
+        return c;
+    }
+    const OptionRow* print = named(Action::print);
+    const bool drawing = !print && (named(Action::render) || named(Action::movie));
+
+    // The options that stand on any line, the window's too, each with one value; the window
+    // hands the line without them to the toolkit. With --print-location, its file alone counts.
+    std::vector<bool> own(argc, false);
+    for (int i = 1; i < argc; ++i) {
+        const OptionRow* row = rowOf(table, argv[i]);
+        if (!row || row->use != OptionUse::anywhere || row->kind == OptionKind::reply)
+            continue;
+        const char* attached = strchr(argv[i], '=');
+        if (!attached && i + 1 >= argc)
+            return usage("--" + row->name + " needs a value");
+        own[i] = true;
+        const std::string text = attached ? attached + 1 : argv[++i];
+        own[i] = true;
+        if (print && row != print)
+            continue;
+        OptionValue v;
+        if (!check(*row, {text}, defaults, c, v, c.error))
+            return usage(c.error);
+        row->target(c, v);
+    }
     // The viewer's file: a last argument that is no option and no toolkit switch's value.
-    if (!render && print.empty() && c.locationfile.empty() && argc > 1 &&
-        argv[argc - 1][0] != '-' && (argc == 2 || !takesValue(argv[argc - 2]))) {
+    if (!drawing && !print && c.locationfile.empty() && argc > 1 && argv[argc - 1][0] != '-' &&
+        (argc == 2 || !takesValue(argv[argc - 2]))) {
         c.locationfile = argv[argc - 1];
         own[argc - 1] = true;
     }
-    if (!print.empty())
-        c.locationfile = print;
     if (!c.locationfile.empty()) {
         std::string why;
         if (!LocationFile::readText(c.locationfile, c.recordtext, why) ||
             !LocationRecord::read(c.recordtext, locationSchema(kinds), c.record, c.warnings,
                                   why)) {
-            c.action = CommandLine::Action::badfile;
+            c.action = Action::badfile;
             c.error = printableName(c.locationfile) + ": " + why;
             return c;
         }
-        if (!print.empty()) {
-            c.action = CommandLine::Action::print;
+        if (print) {
+            c.action = Action::print;
             return c;
         }
     }
     const Location* record = c.locationfile.empty() ? nullptr : &c.record;
-    Given given;
-    PictureSet defaults(kinds);
-    RenderReader reader(given, defaults, c.request, c.error);
-    if (!render) {
+    RenderReader reader(c, defaults);
+    if (!drawing) {
         for (int i = 1; i < argc; ++i)
             if (!own[i])
                 c.toolkitarguments.push_back(i);
@@ -442,14 +468,35 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         // The window's place, worked out before any window opens: only the file can be wrong.
         reader.withRecord(record, c.locationfile, true);
         if (!reader.read())
-            c.action = CommandLine::Action::badfile;
+            c.action = Action::badfile;
         return c;
     }
+
+    const bool movie = named(Action::movie) != nullptr;
+    const std::vector<std::string> parameters = parameterNames(kinds);
+    Given given;
+    if (!collect(argc, argv, table, parameters, movie, given, c.error))
+        return usage(c.error);
+    // Each option's own check, in the table's order, which a range's frames rely on.
+    for (const OptionRow& row : table) {
+        auto texts = given.find(row.name);
+        if (texts == given.end() || row.use == OptionUse::anywhere)
+            continue;
+        OptionValue v;
+        if (!check(row, texts->second, defaults, c, v, c.error))
+            return usage(c.error);
+        row.target(c, v);
+    }
+    if (movie && c.range.last == 0)
+        c.range = {1, c.frames};
+    for (const std::string& name : parameters)
+        if (given.count(name))
+            c.place.parameters.push_back({name, given.at(name)[0]});
     reader.withRecord(record, c.locationfile, false);
-    bool read = collect(argc, argv, kinds, given, c.error) && reader.read();
-    c.action = read                  ? CommandLine::Action::render
-               : reader.fileAtFault() ? CommandLine::Action::badfile
-                                      : CommandLine::Action::usage;
+    const bool read = reader.read();
+    c.action = read                  ? (movie ? Action::movie : Action::render)
+               : reader.fileAtFault() ? Action::badfile
+                                      : Action::usage;
     return c;
 }
 

@@ -1,5 +1,5 @@
-// The program's own command line: a render into a PNG file without a window, the help and the
-// version; anything else belongs to the toolkit.
+// The program's own command line: a render into a PNG file or a movie without a window, the
+// help and the version; anything else belongs to the toolkit.
 #ifndef COMMANDLINE_H
 #define COMMANDLINE_H
 
@@ -16,7 +16,7 @@
 // One render as the command line describes it; every field holds a checked value, the
 // picture's default where no option gave one.
 struct RenderRequest {
-    std::string output;  // the PNG file
+    std::string output;  // the PNG file, or the movie's folder
     std::string picture = "mandelbrot";  // a picture's name as its kind spells it
     int width = 800;   // pixels, 1 to maxside
     int height = 800;  // pixels, 1 to maxside; from the view's ratio unless given
@@ -28,10 +28,22 @@ struct RenderRequest {
     Place::Drawing drawing;
 };
 
+// The frames a run draws, first to last, both counted.
+struct FrameRange {
+    int first = 1, last = 0;
+};
+
+// "A-B" with 1 <= A <= B <= frames; false with one line in error otherwise.
+bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error);
+
+// The frames of a movie without --frames.
+constexpr int defaultframes = 100;
+
 struct CommandLine {
     enum class Action {
         window,   // no option of the program's: the arguments go to the toolkit unchanged
         render,   // --render: request holds the render
+        movie,    // --movie: request holds the frames' place and size, frames and range the rest
         help,     // --help
         version,  // --version
         manual,   // --manual-options, not in the help: the build writes the manual with it
@@ -43,6 +55,11 @@ struct CommandLine {
     Action action = Action::window;
     // The render, or for the window opened at a location file the place it shows.
     RenderRequest request;
+    // The place's options as the line gives them, checked for their form.
+    Place::Options place;
+    // A movie's frames and the range of them to draw.
+    int frames = defaultframes;
+    FrameRange range;
     std::string error;
     // The file of --location or --print-location, or the viewer's file, and its record; the
     // record as the file holds it for --print-location.
@@ -64,8 +81,9 @@ constexpr int rendernotwritten = 1;
 constexpr int badcommandline = 2;
 
 // Reads argv[1] to argv[argc - 1] with the options of the given pictures. The command line is
-// the program's when it holds --render, --help, --version or --manual-options; the first of the
-// last three wins over everything else.
+// the program's when it holds --render, --movie, --print-location, a location file or a reply:
+// --help or --version wins over everything else, a movie goes with no other action, and the
+// first reply wins over the rest.
 CommandLine parseCommandLine(int argc, const char* const* argv,
                              const PictureKinds& kinds = pictureKinds());
 

@@ -746,9 +746,6 @@ MovieResult runMovie(const MovieJob& job, FILE* err)
 
 namespace {
 
-// The movie's own options, each with one value.
-const char* const movieoptions[] = {"--movie", "--frames", "--range"};
-
 int usage(const std::string& error, FILE* err)
 {
     CommandLine c;
@@ -759,87 +756,8 @@ int usage(const std::string& error, FILE* err)
 
 }  // namespace
 
-MovieCommand parseMovieCommand(int argc, const char* const* argv)
+int runMovieCommand(const CommandLine& c, FILE* err)
 {
-    MovieCommand m;
-    std::vector<std::string> rest = {argv[0]};
-    std::string values[3];
-    bool given[3] = {};
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "--version")
-            return MovieCommand();
-        int k = -1;
-        for (int o = 0; o < 3; ++o) {
-            const std::string name = movieoptions[o];
-            if (arg == name || arg.compare(0, name.size() + 1, name + "=") == 0)
-                k = o;
-        }
-        if (k < 0) {
-            rest.push_back(arg);
-            continue;
-        }
-        const size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-            values[k] = arg.substr(equals + 1);
-        } else if (i + 1 < argc) {
-            values[k] = argv[++i];
-        } else {
-            m.error = arg + " needs a value";
-            m.action = MovieCommand::Action::usage;
-        }
-        given[k] = true;
-    }
-    if (!given[0])
-        return MovieCommand();
-    if (m.action == MovieCommand::Action::usage)
-        return m;
-    m.action = MovieCommand::Action::usage;
-    m.folder = values[0];
-    // The other actions of the command line.
-    for (const char* other : {"--render", "--print-location", "--manual-options"})
-        for (const std::string& a : rest)
-            if (a == other || a.compare(0, strlen(other) + 1, std::string(other) + "=") == 0) {
-                m.error = std::string("--movie and ") + other + " do not go together";
-                return m;
-            }
-    if (m.folder.empty()) {
-        m.error = "--movie: the folder name is empty";
-        return m;
-    }
-    if (given[1]) {
-        if (!parseWhole(values[1], 2, MoviePath::mostframes, m.frames, m.error)) {
-            m.error = "--frames: " + m.error;
-            return m;
-        }
-    }
-    if (given[2]) {
-        FrameRange range;
-        if (!parseRange(values[2], m.frames, range, m.error))
-            return m;
-        m.range = values[2];
-    }
-    // The rest describes the place and the size as for a render; the folder stands in for the
-    // render's file, which the render's checks want.
-    rest.insert(rest.begin() + 1, {"--render", m.folder});
-    std::vector<const char*> args;
-    for (const std::string& a : rest)
-        args.push_back(a.c_str());
-    m.render = parseCommandLine((int)args.size(), args.data());
-    m.action = MovieCommand::Action::movie;
-    return m;
-}
-
-int runMovieCommand(const MovieCommand& command, FILE* err)
-{
-    if (command.action != MovieCommand::Action::movie)
-        return usage(command.error, err);
-    const CommandLine& c = command.render;
-    for (const std::string& w : c.warnings)
-        fprintf(err, "fractal-viewer: %s: %s\n", printableName(c.locationfile).c_str(),
-                w.c_str());
-    if (c.action != CommandLine::Action::render)
-        return printReply(c, stdout, err);
     const RenderRequest& r = c.request;
     const Place::Drawing& d = r.drawing;
     const int threads = WorkerPool::configuredThreads();
@@ -861,7 +779,7 @@ int runMovieCommand(const MovieCommand& command, FILE* err)
         place.assign(d.view, d.width, d.height, fit);
 
     MovieJob job;
-    switch (job.path.make(start, place, command.frames)) {
+    switch (job.path.make(start, place, c.frames)) {
     case MoviePath::Result::made:
         break;
     case MoviePath::Result::notdeeper:
@@ -871,12 +789,8 @@ int runMovieCommand(const MovieCommand& command, FILE* err)
     default:
         return usage("--frames: outside 2 to " + std::to_string(MoviePath::mostframes), err);
     }
-    job.folder = command.folder;
-    job.range.first = 1;
-    job.range.last = command.frames;
-    std::string error;
-    if (!command.range.empty() && !parseRange(command.range, command.frames, job.range, error))
-        return usage(error, err);
+    job.folder = r.output;
+    job.range = c.range;
     job.lanes = lanes;
     job.picture = fresh;
     job.threads = threads;

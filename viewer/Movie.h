@@ -66,14 +66,6 @@ private:
     int n = 0;
 };
 
-// The frames a run draws, first to last, both counted.
-struct FrameRange {
-    int first = 1, last = 0;
-};
-
-// "A-B" with 1 <= A <= B <= frames; false with one line in error otherwise.
-bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error);
-
 // The file of frame k in the folder: folder/frame-000042.png.
 std::string frameFile(const std::string& folder, int k);
 
@@ -122,26 +114,9 @@ std::string frameRecord(const Location& place, const PreciseView& frame, bool de
 // location record is exactly record.
 bool frameComplete(const std::string& file, const std::string& record);
 
-constexpr int defaultframes = 100;
-
-// The command line of a movie: --movie DIR [--frames N] [--range A-B] and the options of a
-// render, which describe the place and the frames' size.
-struct MovieCommand {
-    enum class Action { none, movie, usage };
-    Action action = Action::none;
-    std::string folder;
-    int frames = defaultframes;
-    std::string range;  // empty: every frame
-    // The rest of the line read as a render's: its request (the place and the frames' size),
-    // or the reply of a bad line or a bad location file.
-    CommandLine render;
-    std::string error;  // for usage
-};
-
-// none unless the command line holds --movie (--help and --version win over it).
-MovieCommand parseMovieCommand(int argc, const char* const* argv);
-// Draws the movie; the exit status: 0 complete, 1 stopped, a frame not written or a bad
-// location file, 2 a bad command line (a usage line and the help on err).
-int runMovieCommand(const MovieCommand& command, FILE* err);
+// Draws the movie of a command line whose action is movie; the exit status: 0 complete, 1
+// stopped, a frame not written, 2 a place the frames cannot reach (a usage line and the help on
+// err).
+int runMovieCommand(const CommandLine& command, FILE* err);
 
 #endif

@@ -290,30 +290,23 @@ void describe(const PreciseView* deep, const ViewRect& view, int w, int h, Locat
         out.corners[i] = t.corners[i];
 }
 
-bool merge(const Location* record, const Options& options,
-           const std::vector<std::string>& parameters, Location& out, bool& exact,
+bool merge(const Location* record, const Options& options, Location& out, bool& exact,
            std::string& error)
 {
     Location f = record ? *record : Location();
-    auto given = [&](const char* name) -> const std::vector<std::string>* {
-        auto it = options.find(name);
-        return it == options.end() ? nullptr : &it->second;
-    };
-    const auto* picture = given("picture");
-    const auto* width = given("width");
-    const auto* height = given("height");
-    const auto* view = given("view");
-    const auto* centre = given("center");
-    const auto* span = given("span");
+    const Options& o = options;
+    const bool picture = !o.picture.empty(), width = !o.width.empty(),
+               height = !o.height.empty(), view = o.corners.size() == 4,
+               centre = o.centre.size() == 2, span = !o.span.empty();
     exact = record && !picture && !width && !height && !view && !centre && !span;
-    if (picture && !picture->empty() && (*picture)[0] != f.picture) {
-        f.picture = (*picture)[0];
+    if (picture && o.picture != f.picture) {
+        f.picture = o.picture;
         // Another picture's parameters are not this one's.
         f.parameters.clear();
     }
-    if (width && !width->empty()) {
+    if (width) {
         const int old = f.width;
-        if (!readSide("width", (*width)[0], f.width, error))
+        if (!readSide("width", o.width, f.width, error))
             return false;
         // A poster of the same place: the height keeps the record's image ratio. Both sides
         // are at most maxside, so their product fits in 64 bits.
@@ -326,46 +319,43 @@ bool merge(const Location* record, const Options& options,
             f.height = std::max((int)poster, 1);
         }
     }
-    if (height && !height->empty() && !readSide("height", (*height)[0], f.height, error))
+    if (height && !readSide("height", o.height, f.height, error))
         return false;
     // A rectangle of the line's own gives the height its ratio, as it does without a record.
-    if (view && view->size() == 4) {
+    if (view) {
         for (int i = 0; i < 4; ++i)
-            f.corners[i] = (*view)[i];
+            f.corners[i] = o.corners[i];
         for (int i = 0; i < 2; ++i)
             f.centre[i] = f.span[i] = "";
         f.precision = 0;
         if (!height)
             f.height = 0;
     }
-    if (centre && centre->size() == 2) {
-        f.centre[0] = (*centre)[0];
-        f.centre[1] = (*centre)[1];
+    if (centre) {
+        f.centre[0] = o.centre[0];
+        f.centre[1] = o.centre[1];
         f.precision = 0;
     }
-    if (span && !span->empty()) {
-        f.span[0] = (*span)[0];
-        f.span[1] = span->size() > 1 ? (*span)[1] : "";
+    if (span) {
+        f.span[0] = o.span[0];
+        f.span[1] = o.span.size() > 1 ? o.span[1] : "";
         f.precision = 0;
-        if (span->size() > 1 && !height)
+        if (o.span.size() > 1 && !height)
             f.height = 0;
     }
     // The corners only stand in for a missing centre and span.
     if (centre || span)
         for (std::string& c : f.corners)
             c.clear();
-    for (const std::string& name : parameters) {
-        const auto* value = given(name.c_str());
-        if (!value || value->empty())
-            continue;
+    for (const auto& given : o.parameters) {
         bool replaced = false;
         for (auto& p : f.parameters)
-            if (p.first == name) {
-                p.second = (*value)[0];
+            if (p.first == given.first) {
+                p.second = given.second;
                 replaced = true;
             }
         if (!replaced)
-            f.parameters.push_back({name, (*value)[0]});
+            f.parameters.push_back(given);
     }
     out = f;
     return true;

@@ -7,7 +7,7 @@
 #include "canvas/ViewRect.h"
 #include "viewer/Location.h"
 
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -49,18 +49,29 @@ bool forWindow(const Location& record, Picture& picture, int w, int h, Drawing& 
 // precision, or (none) the double view at 53 bits.
 void describe(const PreciseView* deep, const ViewRect& view, int w, int h, Location& out);
 
-// The options of a command line, by name without their dashes, with their values as text.
-using Options = std::map<std::string, std::vector<std::string>>;
+// The fields a command line gives a place, as text; each empty when not given.
+struct Options {
+    std::string picture;
+    std::string width, height;
+    std::vector<std::string> corners;  // x1 y1 x2 y2
+    std::vector<std::string> centre;   // re im
+    std::vector<std::string> span;     // w, or w h
+    std::vector<std::pair<std::string, std::string>> parameters;  // by the picture's keys
 
-// The fields of a record (none: an empty place) with the command line's options over them:
-// picture, width, height, view (corners, for the centre and span), center and span, and the
-// picture's parameters by their names; a width without a height keeps the record's image
-// ratio, as Save PNG keeps the window's. exact tells whether the record's view and size stand
-// as they are, so that work() takes them without a new fit. False, with one line in error, for a
-// side that is no whole number within 1 to LocationRecord::maxside, given or kept from the
-// record's ratio.
-bool merge(const Location* record, const Options& options,
-           const std::vector<std::string>& parameters, Location& out, bool& exact,
+    // True when a field but the parameters is given.
+    bool placed() const
+    {
+        return !picture.empty() || !width.empty() || !height.empty() || !corners.empty() ||
+               !centre.empty() || !span.empty();
+    }
+};
+
+// The fields of a record (none: an empty place) with the command line's options over them; a
+// width without a height keeps the record's image ratio, as Save PNG keeps the window's. exact
+// tells whether the record's view and size stand as they are, so that work() takes them
+// without a new fit. False, with one line in error, for a side that is no whole number within
+// 1 to LocationRecord::maxside, given or kept from the record's ratio.
+bool merge(const Location* record, const Options& options, Location& out, bool& exact,
            std::string& error);
 
 }  // namespace Place

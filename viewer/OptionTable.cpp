@@ -1,0 +1,222 @@
+// The rows of the program's own options: how each is read, checked and taken, and its help and
+// manual text.
+#include "viewer/OptionTable.h"
+
+#include "canvas/Decimal.h"
+#include "canvas/PreciseView.h"
+#include "viewer/Movie.h"
+#include "viewer/OptionList.h"
+
+namespace {
+
+using Action = CommandLine::Action;
+
+// The manual's term of an option: ".TP" and the option with its placeholders in italics.
+std::string manualTerm(const std::string& name, const std::string& placeholders)
+{
+    return ".TP\n.BI \\-\\-" + roff(name) + " \" " + placeholders + "\"\n";
+}
+
+OptionRow reply(const char* name, Action action)
+{
+    OptionRow row;
+    row.name = name;
+    row.kind = OptionKind::reply;
+    row.use = OptionUse::anywhere;
+    row.values = 0;
+    row.action = action;
+    return row;
+}
+
+// A file's or a folder's name into its field of the command line, or of the request.
+using NameTarget = std::function<std::string&(CommandLine&)>;
+
+OptionRow named(const char* name, const char* placeholder, const char* what, OptionUse use,
+                Action action, NameTarget field)
+{
+    OptionRow row;
+    row.name = name;
+    row.kind = OptionKind::name;
+    row.use = use;
+    row.placeholders = placeholder;
+    row.what = what;
+    row.action = action;
+    row.target = [field](CommandLine& c, const OptionValue& v) { field(c) = v.texts[0]; };
+    return row;
+}
+
+// The picture's name option, its help and its manual entry.
+OptionRow pictureRow(const PictureKinds& kinds)
+{
+    OptionRow row;
+    row.name = "picture";
+    row.kind = OptionKind::picture;
+    row.placeholders = "NAME";
+    const std::vector<std::string> names = pictureNames(kinds);
+    row.target = [names](CommandLine& c, const OptionValue& v) {
+        c.place.picture = c.request.picture = names[v.whole];
+    };
+    row.help = wrapped(names, helpcolumn) + " (" + names[0] + ")";
+    row.manual = manualTerm(row.name, row.placeholders);
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i + 1 == names.size())
+            row.manual += ".B " + names[i] + "\n(" + names[0] + ").\n";
+        else if (i + 2 == names.size())
+            row.manual += ".B " + names[i] + "\nor\n";
+        else
+            row.manual += ".BR " + names[i] + " ,\n";
+    }
+    return row;
+}
+
+OptionRow side(const char* name, const char* placeholder, std::string Place::Options::*text)
+{
+    OptionRow row;
+    row.name = name;
+    row.kind = OptionKind::whole;
+    row.placeholders = placeholder;
+    row.lowest = 1;
+    row.highest = maxrenderside;
+    row.target = [text](CommandLine& c, const OptionValue& v) { c.place.*text = v.texts[0]; };
+    return row;
+}
+
+OptionRow numbers(const char* name, OptionKind kind, int values, const char* what,
+                  const char* placeholders, std::vector<std::string> Place::Options::*texts)
+{
+    OptionRow row;
+    row.name = name;
+    row.kind = kind;
+    row.values = values;
+    row.what = what;
+    row.placeholders = placeholders;
+    row.target = [texts](CommandLine& c, const OptionValue& v) { c.place.*texts = v.texts; };
+    return row;
+}
+
+// The default views of the pictures, as the manual lists them.
+std::string defaultViews(const PictureKinds& kinds)
+{
+    std::string t;
+    PictureSet pictures(kinds);
+    for (int i = 0; i < PictureSet::count; ++i) {
+        ViewRect v = pictures[i].defaultView();
+        t += std::string(i == 0 ? "\n" : i + 1 == PictureSet::count ? " and\n" : ",\n") +
+             roff(number(v.x1) + " " + number(v.y1) + " " + number(v.x2) + " " + number(v.y2)) +
+             " for " + roff(kinds[i].prose);
+    }
+    return t + ".\n";
+}
+
+}  // namespace
+
+OptionTable optionTable(const PictureKinds& kinds)
+{
+    OptionTable t;
+    t.push_back(reply("help", Action::help));
+    t.push_back(reply("version", Action::version));
+    t.push_back(reply("manual-options", Action::manual));
+    t.push_back(reply("manual-values", Action::values));
+    auto output = [](CommandLine& c) -> std::string& { return c.request.output; };
+    auto file = [](CommandLine& c) -> std::string& { return c.locationfile; };
+    t.push_back(named("render", "OUT.png", "file name", OptionUse::drawing, Action::render,
+                      output));
+    t.push_back(named("movie", "DIR", "folder name", OptionUse::movie, Action::movie, output));
+
+    OptionRow frames;
+    frames.name = "frames";
+    frames.kind = OptionKind::whole;
+    frames.use = OptionUse::movie;
+    frames.placeholders = "N";
+    frames.lowest = 2;
+    frames.highest = MoviePath::mostframes;
+    frames.target = [](CommandLine& c, const OptionValue& v) { c.frames = (int)v.whole; };
+    frames.help = std::to_string(frames.lowest) + " to " + std::to_string(frames.highest) +
+                  " frames (" + std::to_string(defaultframes) + ")";
+    t.push_back(frames);
+
+    OptionRow range;
+    range.name = "range";
+    range.kind = OptionKind::range;
+    range.use = OptionUse::movie;
+    range.placeholders = "A-B";
+    range.target = [](CommandLine& c, const OptionValue& v) { c.range = v.range; };
+    range.help = "frames A to B only, 1 <= A <= B <= N (every frame)";
+    t.push_back(range);
+
+    t.push_back(named("print-location", "FILE", "file name", OptionUse::anywhere, Action::print,
+                      file));
+    t.push_back(pictureRow(kinds));
+
+    const std::string max = std::to_string(maxrenderside);
+    OptionRow width = side("width", "W", &Place::Options::width);
+    width.help = "Width, " + std::to_string(width.lowest) + " to " + max + " pixels (" +
+                 std::to_string(Place::defaultwidth) + ")";
+    width.manual = manualTerm(width.name, width.placeholders) + "The image width in pixels, " +
+                   std::to_string(width.lowest) + " to " + max + " (" +
+                   std::to_string(Place::defaultwidth) + ").\n";
+    t.push_back(width);
+
+    OptionRow height = side("height", "H", &Place::Options::height);
+    height.help = std::to_string(height.lowest) + " to " + max +
+                  " pixels (from the view's ratio; without a\n"
+                  "view, 3/4 of the width, as the window opens)";
+    height.manual = manualTerm(height.name, height.placeholders) +
+                    "The image height in pixels, " + std::to_string(height.lowest) + " to " +
+                    max +
+                    ".\n"
+                    "By default the width times the view's height over its width, without the\n"
+                    "fraction, as\n.B Save PNG\ntakes the drawing window's ratio; without\n"
+                    ".BR \\-\\-view ,\n.B \\-\\-center\nor a location, three quarters of the "
+                    "width, the\nratio of the drawing window as it opens.\n";
+    t.push_back(height);
+
+    OptionRow view = numbers("view", OptionKind::decimals, 4, "four numbers", "X1 Y1 X2 Y2",
+                             &Place::Options::corners);
+    view.help = "the plane rectangle shown, widened to the image's ratio\n"
+                "(the picture's default view)";
+    view.manual = manualTerm(view.name, view.placeholders) +
+                  "Two opposite corners of the rectangle of the plane to show, in any order;\n"
+                  "the rectangle is widened about its centre to the image's ratio.\n"
+                  "By default the picture's own view:" +
+                  defaultViews(kinds);
+    t.push_back(view);
+
+    OptionRow centre = numbers("center", OptionKind::decimals, 2, "two numbers", "RE IM",
+                               &Place::Options::centre);
+    centre.help = "the plane point at the image's centre";
+    centre.manual = manualTerm(centre.name, centre.placeholders) +
+                    "The point of the plane at the image's centre.\n";
+    t.push_back(centre);
+
+    OptionRow span = numbers("span", OptionKind::positives, 2, "one or two numbers", "W [H]",
+                             &Place::Options::span);
+    span.lastoptional = true;
+    span.help = "the plane width and height shown about it (the height\n"
+                "from the image's ratio); every coordinate a decimal of\n"
+                "any length, read at the precision the view needs";
+    span.manual = ".TP\n.BR \\-\\-span \" \\fIW\\fP [\\fIH\\fP]\"\n"
+                  "The width and the height of the plane shown about the centre; without\n"
+                  ".IR H ,\nthe height follows the image's ratio.\n"
+                  "The numbers of\n.BR \\-\\-view ,\n.B \\-\\-center\nand\n.B \\-\\-span\n"
+                  "are decimals of any length up to " +
+                  std::to_string(Decimal::longest) +
+                  " characters, read at the precision the\nview needs, down to a pixel of 2^\\" +
+                  std::to_string(PreciseView::minpixelexponent) + " for the Mandelbrot set.\n";
+    t.push_back(span);
+
+    OptionRow location =
+        named("location", "FILE", "file name", OptionUse::anywhere, Action::window, file);
+    location.help = "the place of a PNG file the program wrote, or of a text\n"
+                    "file holding its record; each option given overrides its\n"
+                    "field";
+    location.manual = manualTerm(location.name, location.placeholders) +
+                      "The place of a PNG file the program wrote, or of a text file holding its\n"
+                      "location record (see\n.BR \"LOCATION RECORDS\" ):\n"
+                      "its picture, parameters, view and size.\n"
+                      "Every other option on the line overrides its field; a\n.B \\-\\-width\n"
+                      "alone keeps the file's ratio, a poster of the same place.\n"
+                      "At the same size the render has the file's pixels.\n";
+    t.push_back(location);
+    return t;
+}
