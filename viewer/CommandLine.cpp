@@ -182,8 +182,8 @@ std::string sizeText(int width, int height)
 // gives the place, drawn for the drawing window at start-up.
 class RenderReader {
 public:
-    RenderReader(CommandLine& c, PictureSet& defaults)
-        : given(c.place), defaults(defaults), r(c.request), error(c.error)
+    RenderReader(CommandLine& c, PictureSet& defaults, const OptionTable& table)
+        : given(c.place), defaults(defaults), table(table), r(c.request), error(c.error)
     {
     }
     // The file's record, its name for the messages, and whether the place is the window's.
@@ -201,6 +201,7 @@ public:
 private:
     const Place::Options& given;
     PictureSet& defaults;
+    const OptionTable& table;
     RenderRequest& r;
     std::string& error;
     int picture = 0;  // the index of the request's picture in the set
@@ -283,15 +284,18 @@ private:
                fail("--view: the rectangle is too large for double precision");
     }
 
-    // A reason of the place's, told as the command line's: "height: ..." as "--height: ...".
+    // A reason of the place's, told as the command line's: "height: ..." as "--height: ...",
+    // as each field's option has its name.
     std::string asOption(std::string why) const
     {
-        for (const char* field : {"view: ", "center: ", "span: ", "width: ", "height: "})
-            if (why.compare(0, strlen(field), field) == 0)
+        for (const OptionRow& row : table)
+            if (why.compare(0, row.name.size() + 2, row.name + ": ") == 0) {
                 why = "--" + why;
-        const std::string give = "; give the height";
+                break;
+            }
+        const std::string height = LocationRecord::heightkey, give = "; give the " + height;
         if (why.size() > give.size() && why.compare(why.size() - give.size(), give.size(), give) == 0)
-            why.replace(why.size() - give.size(), give.size(), "; give --height");
+            why.replace(why.size() - give.size(), give.size(), "; give --" + height);
         return why;
     }
 
@@ -458,7 +462,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         }
     }
     const Location* record = c.locationfile.empty() ? nullptr : &c.record;
-    RenderReader reader(c, defaults);
+    RenderReader reader(c, defaults, table);
     if (!drawing) {
         for (int i = 1; i < argc; ++i)
             if (!own[i])

@@ -12,18 +12,19 @@ namespace LocationRecord {
 
 const char* const keyword = "fractal-viewer location";
 
-namespace {
-
-// The keys of every record besides the picture's parameters, in the order they are written.
-const char* const formatkey = "format";
-const char* const programkey = "program";
 const char* const picturekey = "picture";
 const char* const widthkey = "width";
 const char* const heightkey = "height";
-const char* const precisionkey = "precision";
 const char* const centrekey = "center";
 const char* const spankey = "span";
 const char* const viewkey = "view";
+
+namespace {
+
+// The record's own keys, which no option overrides.
+const char* const formatkey = "format";
+const char* const programkey = "program";
+const char* const precisionkey = "precision";
 
 std::string quoted(const std::string& text) { return Decimal::quoted(text); }
 
@@ -131,7 +132,7 @@ bool read(const std::string& text, const LocationSchema& schema, Location& out,
     if (const Record::Field* f = field(picturekey)) {
         picture = pictureNamed(schema, f->value);
         if (!picture) {
-            error = "picture: " + quoted(f->value) + " is not one of";
+            error = std::string(picturekey) + ": " + quoted(f->value) + " is not one of";
             for (const LocationSchema::Picture& p : schema.pictures)
                 error += (&p == &schema.pictures[0] ? " " : ", ") + p.name;
             return false;

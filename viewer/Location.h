@@ -42,6 +42,15 @@ namespace LocationRecord {
 
 // The keyword of the PNG text chunk that holds the record.
 extern const char* const keyword;
+// The keys of a record's fields besides the picture's parameters; the command line's options
+// that override the fields carry their names, and the messages on a field begin with them.
+extern const char* const picturekey;
+extern const char* const widthkey;
+extern const char* const heightkey;
+extern const char* const centrekey;
+extern const char* const spankey;
+extern const char* const viewkey;
+
 // The largest image side a record gives, in pixels.
 constexpr int maxside = 65535;
 

@@ -49,7 +49,7 @@ OptionRow named(const char* name, const char* placeholder, const char* what, Opt
 OptionRow pictureRow(const PictureKinds& kinds)
 {
     OptionRow row;
-    row.name = "picture";
+    row.name = LocationRecord::picturekey;
     row.kind = OptionKind::picture;
     row.placeholders = "NAME";
     const std::vector<std::string> names = pictureNames(kinds);
@@ -149,7 +149,7 @@ OptionTable optionTable(const PictureKinds& kinds)
     t.push_back(pictureRow(kinds));
 
     const std::string max = std::to_string(maxrenderside);
-    OptionRow width = side("width", "W", &Place::Options::width);
+    OptionRow width = side(LocationRecord::widthkey, "W", &Place::Options::width);
     width.help = "Width, " + std::to_string(width.lowest) + " to " + max + " pixels (" +
                  std::to_string(Place::defaultwidth) + ")";
     width.manual = manualTerm(width.name, width.placeholders) + "The image width in pixels, " +
@@ -157,7 +157,7 @@ OptionTable optionTable(const PictureKinds& kinds)
                    std::to_string(Place::defaultwidth) + ").\n";
     t.push_back(width);
 
-    OptionRow height = side("height", "H", &Place::Options::height);
+    OptionRow height = side(LocationRecord::heightkey, "H", &Place::Options::height);
     height.help = std::to_string(height.lowest) + " to " + max +
                   " pixels (from the view's ratio; without a\n"
                   "view, 3/4 of the width, as the window opens)";
@@ -171,8 +171,8 @@ OptionTable optionTable(const PictureKinds& kinds)
                     "width, the\nratio of the drawing window as it opens.\n";
     t.push_back(height);
 
-    OptionRow view = numbers("view", OptionKind::decimals, 4, "four numbers", "X1 Y1 X2 Y2",
-                             &Place::Options::corners);
+    OptionRow view = numbers(LocationRecord::viewkey, OptionKind::decimals, 4, "four numbers",
+                             "X1 Y1 X2 Y2", &Place::Options::corners);
     view.help = "the plane rectangle shown, widened to the image's ratio\n"
                 "(the picture's default view)";
     view.manual = manualTerm(view.name, view.placeholders) +
@@ -182,15 +182,15 @@ OptionTable optionTable(const PictureKinds& kinds)
                   defaultViews(kinds);
     t.push_back(view);
 
-    OptionRow centre = numbers("center", OptionKind::decimals, 2, "two numbers", "RE IM",
-                               &Place::Options::centre);
+    OptionRow centre = numbers(LocationRecord::centrekey, OptionKind::decimals, 2,
+                               "two numbers", "RE IM", &Place::Options::centre);
     centre.help = "the plane point at the image's centre";
     centre.manual = manualTerm(centre.name, centre.placeholders) +
                     "The point of the plane at the image's centre.\n";
     t.push_back(centre);
 
-    OptionRow span = numbers("span", OptionKind::positives, 2, "one or two numbers", "W [H]",
-                             &Place::Options::span);
+    OptionRow span = numbers(LocationRecord::spankey, OptionKind::positives, 2,
+                             "one or two numbers", "W [H]", &Place::Options::span);
     span.lastoptional = true;
     span.help = "the plane width and height shown about it (the height\n"
                 "from the image's ratio); every coordinate a decimal of\n"

@@ -17,6 +17,12 @@ namespace Place {
 
 namespace {
 
+using LocationRecord::centrekey;
+using LocationRecord::heightkey;
+using LocationRecord::spankey;
+using LocationRecord::viewkey;
+using LocationRecord::widthkey;
+
 // Bits a record's precision may lie above what its view needs; the program's own records
 // hold exactly what it needs, or the least deep precision where a double would nearly do.
 const long guardbits = 64;
@@ -56,9 +62,10 @@ bool extentOf(const ViewTexts& t, Extent& e, std::string& error)
         for (const std::string& c : t.corners)
             bits = std::max(bits, roughBits(c));
         MpfrNumber x1(bits), y1(bits), x2(bits), y2(bits), d(bits);
-        if (!readRough("view", t.corners[0], x1, error) ||
-            !readRough("view", t.corners[1], y1, error) ||
-            !readRough("view", t.corners[2], x2, error) || !readRough("view", t.corners[3], y2, error))
+        if (!readRough(viewkey, t.corners[0], x1, error) ||
+            !readRough(viewkey, t.corners[1], y1, error) ||
+            !readRough(viewkey, t.corners[2], x2, error) ||
+            !readRough(viewkey, t.corners[3], y2, error))
             return false;
         mpfr_sub(d, x2, x1, MPFR_RNDN);
         e.W = abs(toExtended(d));
@@ -70,26 +77,26 @@ bool extentOf(const ViewTexts& t, Extent& e, std::string& error)
         const ExtendedDouble cy = toExtended(d) * ExtendedDouble(0.5);
         e.magnitude = larger(abs(cx), abs(cy));
         if (!(e.W > ExtendedDouble(0.0)) || !(e.H > ExtendedDouble(0.0))) {
-            error = "view: the corners must differ in x and in y";
+            error = std::string(viewkey) + ": the corners must differ in x and in y";
             return false;
         }
         return true;
     }
     MpfrNumber cx(roughBits(t.centre[0])), cy(roughBits(t.centre[1])), w(roughBits(t.span[0]));
-    if (!readRough("center", t.centre[0], cx, error) ||
-        !readRough("center", t.centre[1], cy, error) || !readRough("span", t.span[0], w, error))
+    if (!readRough(centrekey, t.centre[0], cx, error) ||
+        !readRough(centrekey, t.centre[1], cy, error) || !readRough(spankey, t.span[0], w, error))
         return false;
     e.W = toExtended(w);
     e.magnitude = larger(abs(toExtended(cx)), abs(toExtended(cy)));
     if (!t.span[1].empty()) {
         MpfrNumber h(roughBits(t.span[1]));
-        if (!readRough("span", t.span[1], h, error))
+        if (!readRough(spankey, t.span[1], h, error))
             return false;
         e.H = toExtended(h);
     }
     const ExtendedDouble zero(0.0);
     if (!(e.W > zero) || (!t.span[1].empty() && !(e.H > zero))) {
-        error = "span: the width and the height must be above 0";
+        error = std::string(spankey) + ": the width and the height must be above 0";
         return false;
     }
     return true;
@@ -120,8 +127,9 @@ std::string heightRefused(const char* ratio, double pixels)
 {
     char text[64];
     snprintf(text, sizeof text, "%.6g", pixels);
-    return std::string("height: ") + ratio + " gives " + text + " pixels at this width, outside 1 to " +
-           std::to_string(LocationRecord::maxside) + "; give the height";
+    return std::string(heightkey) + ": " + ratio + " gives " + text +
+           " pixels at this width, outside 1 to " + std::to_string(LocationRecord::maxside) +
+           "; give the height";
 }
 
 // A side from the command line's text, within 1 to maxside.
@@ -194,7 +202,7 @@ bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::st
     const ExtendedDouble pixel = pixelOf(e.W, e.H, w, h, keep);
     if (picture.deepZoom() && (pixel < PreciseView::minPixel() ||
                                pixelOf(e.W, e.H, w, h, false) < PreciseView::minPixel())) {
-        error = std::string(t.bycorners ? "view" : "span") +
+        error = std::string(t.bycorners ? viewkey : spankey) +
                 ": the view is narrower than the narrowest pixel the viewer zooms to (2^" +
                 std::to_string(PreciseView::minpixelexponent) + ")";
         return false;
@@ -212,7 +220,7 @@ bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::st
     if (t.bycorners) {
         MpfrNumber* c[4] = {&x1, &y1, &x2, &y2};
         for (int i = 0; i < 4; ++i)
-            if (!readRough("view", t.corners[i], *c[i], error))
+            if (!readRough(viewkey, t.corners[i], *c[i], error))
                 return false;
     } else {
         mpfr_ptr c[4] = {x1, y1, x2, y2};
@@ -245,7 +253,7 @@ bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::st
     const ViewRect r = {x1.toDouble(), y1.toDouble(), x2.toDouble(), y2.toDouble()};
     const ViewMapping v = ViewMapping::fitted(r, w, h, keep && !exact);
     if (!drawable(v)) {
-        error = "view: this rectangle cannot be drawn at " + sizeText(w, h) +
+        error = std::string(viewkey) + ": this rectangle cannot be drawn at " + sizeText(w, h) +
                 " pixels: it is too small or too large for double precision";
         return false;
     }
@@ -306,7 +314,7 @@ bool merge(const Location* record, const Options& options, Location& out, bool& 
     }
     if (width) {
         const int old = f.width;
-        if (!readSide("width", o.width, f.width, error))
+        if (!readSide(widthkey, o.width, f.width, error))
             return false;
         // A poster of the same place: the height keeps the record's image ratio. Both sides
         // are at most maxside, so their product fits in 64 bits.
@@ -319,7 +327,7 @@ bool merge(const Location* record, const Options& options, Location& out, bool& 
             f.height = std::max((int)poster, 1);
         }
     }
-    if (height && !readSide("height", o.height, f.height, error))
+    if (height && !readSide(heightkey, o.height, f.height, error))
         return false;
     // A rectangle of the line's own gives the height its ratio, as it does without a record.
     if (view) {
