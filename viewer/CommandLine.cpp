@@ -1,5 +1,5 @@
-// The command line's options, their checks and messages, and the step that hands a checked
-// render to the pictures.
+// The command line's reading by the option table, each kind's checks and messages, and the step
+// that hands a checked render to the pictures.
 #include "viewer/CommandLine.h"
 
 #include "canvas/CanvasView.h"
@@ -37,7 +37,7 @@ const OptionRow* rowOf(const OptionTable& table, const char* arg)
         return nullptr;
     for (const OptionRow& row : table) {
         const size_t n = row.name.size();
-        if (row.name.compare(0, n, arg + 2, n) == 0 && (arg[2 + n] == 0 || arg[2 + n] == '='))
+        if (strncmp(arg + 2, row.name.c_str(), n) == 0 && (arg[2 + n] == 0 || arg[2 + n] == '='))
             return &row;
     }
     return nullptr;
@@ -439,7 +439,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         OptionValue v;
         if (!check(*row, {text}, defaults, c, v, c.error))
             return usage(c.error);
-        row->target(c, v);
+        if (row->target)
+            row->target(c, v);
     }
     // The viewer's file: a last argument that is no option and no toolkit switch's value.
     if (!drawing && !print && c.locationfile.empty() && argc > 1 && argv[argc - 1][0] != '-' &&
@@ -489,7 +490,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         OptionValue v;
         if (!check(row, texts->second, defaults, c, v, c.error))
             return usage(c.error);
-        row.target(c, v);
+        if (row.target)
+            row.target(c, v);
     }
     if (movie && c.range.last == 0)
         c.range = {1, c.frames};

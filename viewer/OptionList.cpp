@@ -1,4 +1,4 @@
-// The parameter options of the command line and the lists its texts are built from.
+// The parameter options of the command line and the lists and pieces its texts are built from.
 #include "viewer/OptionList.h"
 
 #include <algorithm>

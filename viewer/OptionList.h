@@ -1,5 +1,5 @@
-// The options that the pictures' tables give the command line, and the lists its messages and
-// help name them in.
+// The options that the pictures' tables give the command line, and the lists and the pieces of
+// text its messages, help and manual are made of.
 #ifndef OPTIONLIST_H
 #define OPTIONLIST_H
 
