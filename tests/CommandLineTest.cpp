@@ -465,3 +465,47 @@ TEST(OptionTable, AnAddedRowIsReadListedAndDescribed)
     EXPECT_EQ(parseCommandLine(5, render.data(), pictureKinds(), table).error,
               "unknown option '--zoom-steps'");
 }
+
+// A row of a file that stands on any line is read on the window's line too, and the toolkit
+// gets the line without it.
+TEST(OptionTable, AnAddedRowOfAnyLineIsKeptFromTheToolkit)
+{
+    std::string file;
+    OptionTable table = optionTable();
+    OptionRow row;
+    row.name = "palette-file";
+    row.kind = OptionKind::name;
+    row.use = OptionUse::anywhere;
+    row.placeholders = "FILE";
+    row.what = "file name";
+    row.target = [&file](CommandLine&, const OptionValue& v) { file = v.texts[0]; };
+    table.push_back(row);
+    auto parseWith = [&](std::vector<const char*> args) {
+        args.insert(args.begin(), "fractal-viewer");
+        return parseCommandLine((int)args.size(), args.data(), pictureKinds(), table);
+    };
+
+    CommandLine window = parseWith({"-display", ":0", "--palette-file", "p.txt", "-iconic"});
+    EXPECT_EQ(window.action, Action::window) << window.error;
+    EXPECT_EQ(file, "p.txt");
+    EXPECT_EQ(window.toolkitarguments, (std::vector<int>{1, 2, 5}));
+
+    file.clear();
+    CommandLine render = parseWith({"--render", "x.png", "--palette-file=q.txt", "--width", "8"});
+    EXPECT_EQ(render.action, Action::render) << render.error;
+    EXPECT_EQ(file, "q.txt");
+    EXPECT_EQ(render.request.width, 8);
+
+    struct Bad {
+        std::vector<const char*> line;
+        std::string error;
+    } bad[] = {
+        {{"--palette-file", ""}, "--palette-file: the file name is empty"},
+        {{"-display", ":0", "--palette-file"}, "--palette-file needs a value"},
+    };
+    for (const Bad& b : bad) {
+        CommandLine c = parseWith(b.line);
+        EXPECT_EQ(c.action, Action::usage);
+        EXPECT_EQ(c.error, b.error);
+    }
+}
