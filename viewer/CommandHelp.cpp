@@ -1,8 +1,8 @@
-// The texts that list the command line's options: the help, and the manual's list of them.
+// The texts that list the command line's options, from the option table's rows and the pictures'
+// parameters: the help, and the manual's list of them.
 #include "viewer/CommandLine.h"
 
 #include "canvas/Decimal.h"
-#include "canvas/PreciseView.h"
 #include "canvas/ViewText.h"
 #include "canvas/WorkerPool.h"
 
@@ -11,11 +11,10 @@
 #include "viewer/OptionTable.h"
 #include "viewer/Record.h"
 
-#include <cstdio>
-
 namespace {
 
 const char* const program = "fractal-viewer";
+
 // The one text of them all when they agree, else all of them: "22, 22 and 14".
 std::string agreed(const std::vector<std::string>& items)
 {
