@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #ifndef FRACTAL_VERSION
@@ -352,6 +353,35 @@ private:
     }
 };
 
+// The actions a line names: its first reply, and the first option of each other action.
+struct LineActions {
+    const OptionRow* reply = nullptr;
+    std::vector<const OptionRow*> rows;
+
+    LineActions(int argc, const char* const* argv, const OptionTable& table)
+    {
+        for (int i = 1; i < argc; ++i) {
+            const OptionRow* row = rowOf(table, argv[i]);
+            if (!row || row->action == CommandLine::Action::window)
+                continue;
+            if (row->kind == OptionKind::reply) {
+                if (argv[i] == "--" + row->name && !reply)
+                    reply = row;
+            } else if (std::find(rows.begin(), rows.end(), row) == rows.end()) {
+                rows.push_back(row);
+            }
+        }
+    }
+    // The option of that action on the line; null when there is none.
+    const OptionRow* named(CommandLine::Action a) const
+    {
+        for (const OptionRow* row : rows)
+            if (row->action == a)
+                return row;
+        return nullptr;
+    }
+};
+
 // True when the argument before a last one that is no option takes it as its value: an option
 // of the program's or a toolkit switch, but for those of FLTK's that stand alone.
 bool takesValue(const char* previous)
@@ -383,26 +413,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         c.error = error;
         return c;
     };
-    // The first reply on the line, and the first option of each other action.
-    const OptionRow* reply = nullptr;
-    std::vector<const OptionRow*> actions;
-    for (int i = 1; i < argc; ++i) {
-        const OptionRow* row = rowOf(table, argv[i]);
-        if (!row || row->action == Action::window)
-            continue;
-        if (row->kind == OptionKind::reply) {
-            if (argv[i] == "--" + row->name && !reply)
-                reply = row;
-        } else if (std::find(actions.begin(), actions.end(), row) == actions.end()) {
-            actions.push_back(row);
-        }
-    }
-    auto named = [&](Action a) {
-        for (const OptionRow* row : actions)
-            if (row->action == a)
-                return row;
-        return (const OptionRow*)nullptr;
-    };
+    const LineActions actions(argc, argv, table);
+    auto named = [&actions](Action a) { return actions.named(a); };
+    const OptionRow* reply = actions.reply;
     // Help and version win over everything; a movie goes with no other action, as its frames
     // are all it writes.
     if (reply && (reply->action == Action::help || reply->action == Action::version)) {
@@ -413,7 +426,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         for (const OptionRow& row : table)
             if (row.action != Action::window && row.action != Action::movie &&
                 ((reply && reply->action == row.action) || named(row.action)))
-                return usage("--movie and --" + row.name + " do not go together");
+                return usage("--" + named(Action::movie)->name + " and --" + row.name +
+                             " do not go together");
     if (reply) {
         c.action = reply->action;
         return c;
@@ -573,4 +587,32 @@ Picture& applyRequest(const RenderRequest& r, PictureSet& pictures)
             row.set(picture, given->second);
     }
     return picture;
+}
+
+bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error)
+{
+    // A sign of the first number's own would stand where the dash does.
+    const size_t dash = text.find('-', 1);
+    long ends[2] = {0, 0};
+    bool within = true;
+    for (int k = 0; k < 2; ++k) {
+        const std::string end = dash == std::string::npos ? ""
+                                : k == 0 ? text.substr(0, dash) : text.substr(dash + 1);
+        const bool digits = !end.empty() && isdigit((unsigned char)end[0]);
+        const Decimal::Read r = digits ? Decimal::readWhole(end, 1, frames, ends[k])
+                                       : Decimal::Read::notanumber;
+        if (r == Decimal::Read::outofrange) {
+            within = false;
+        } else if (r != Decimal::Read::ok) {
+            error = "--range: '" + text + "' is not two frame numbers A-B";
+            return false;
+        }
+    }
+    if (!within || ends[0] > ends[1]) {
+        error = "--range: " + text + " is not a range within 1-" + std::to_string(frames);
+        return false;
+    }
+    range.first = (int)ends[0];
+    range.last = (int)ends[1];
+    return true;
 }

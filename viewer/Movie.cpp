@@ -133,34 +133,6 @@ PreciseView MoviePath::frame(int k) const
     return v;
 }
 
-bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error)
-{
-    // A sign of the first number's own would stand where the dash does.
-    const size_t dash = text.find('-', 1);
-    long ends[2] = {0, 0};
-    bool within = true;
-    for (int k = 0; k < 2; ++k) {
-        const std::string end = dash == std::string::npos ? ""
-                                : k == 0 ? text.substr(0, dash) : text.substr(dash + 1);
-        const bool digits = !end.empty() && isdigit((unsigned char)end[0]);
-        const Decimal::Read r = digits ? Decimal::readWhole(end, 1, frames, ends[k])
-                                       : Decimal::Read::notanumber;
-        if (r == Decimal::Read::outofrange) {
-            within = false;
-        } else if (r != Decimal::Read::ok) {
-            error = "--range: '" + text + "' is not two frame numbers A-B";
-            return false;
-        }
-    }
-    if (!within || ends[0] > ends[1]) {
-        error = "--range: " + text + " is not a range within 1-" + std::to_string(frames);
-        return false;
-    }
-    range.first = (int)ends[0];
-    range.last = (int)ends[1];
-    return true;
-}
-
 namespace {
 
 // The name of frame k's file in its folder: frame-000042.png.
