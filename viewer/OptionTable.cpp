@@ -17,6 +17,7 @@ std::string manualTerm(const std::string& name, const std::string& placeholders)
     return ".TP\n.BI \\-\\-" + roff(name) + " \" " + placeholders + "\"\n";
 }
 
+// An option that stands alone: the program answers and ends.
 OptionRow reply(const char* name, Action action)
 {
     OptionRow row;
@@ -69,6 +70,8 @@ OptionRow pictureRow(const PictureKinds& kinds)
     return row;
 }
 
+// An image side in pixels, into its field of the place as text: the place reads it again with
+// the record's ratio.
 OptionRow side(const char* name, const char* placeholder, std::string Place::Options::*text)
 {
     OptionRow row;
@@ -81,6 +84,8 @@ OptionRow side(const char* name, const char* placeholder, std::string Place::Opt
     return row;
 }
 
+// Decimals of any length into their field of the place, which reads them at the precision the
+// view needs.
 OptionRow numbers(const char* name, OptionKind kind, int values, const char* what,
                   const char* placeholders, std::vector<std::string> Place::Options::*texts)
 {
