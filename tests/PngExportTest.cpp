@@ -822,8 +822,16 @@ TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
     writeText(locked, "an older picture");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    // Searchable by nobody, so that only the file's bits refuse it.
+    // Searchable by nobody, so that only the file's bits refuse it; where a folder on the way
+    // is not (a private root made by mktemp), nobody's row cannot be tried.
     ASSERT_EQ(chmod(folder.path.c_str(), 0755), 0);
+    bool nobodyreaches = !root;
+    if (root) {
+        ASSERT_EQ(seteuid(65534), 0);
+        struct stat st;
+        nobodyreaches = stat(locked.c_str(), &st) == 0;
+        ASSERT_EQ(seteuid(0), 0);
+    }
     const struct {
         std::string target, why;
         bool asnobody;
@@ -834,6 +842,8 @@ TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.target);
+        if (k.asnobody && !nobodyreaches)
+            continue;
         Person::alerts.clear();
         Person::filename = k.target;
         Person::replace = true;
@@ -856,6 +866,8 @@ TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
     EXPECT_EQ(contents(locked), "an older picture");
     EXPECT_TRUE(std::filesystem::is_empty(sub));
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"locked.png", "pipe.png", "sub"}));
+    if (!nobodyreaches)
+        GTEST_SKIP() << "the read-only row: nobody cannot reach the test's folder here";
 }
 
 // Memory for a band of the widest export's parts is denied: its surface cannot be made, the old

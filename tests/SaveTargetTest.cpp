@@ -117,8 +117,8 @@ TEST(SaveTarget, RenderTreatsTargetsAsTheShellDoes)
          [root](const Folder& f, std::string& skip) {
              // The folder is anyone's to write in: only the file's own bits refuse it.
              chmod(f.path.c_str(), 0777);
-             if (root && !hasCommand("setpriv")) {
-                 skip = "root, and no setpriv to run as another user";
+             if (root && !nobodyRunsTheProgram()) {
+                 skip = "root, and nobody cannot run the program here (setpriv, folders)";
                  return std::string();
              }
              writeFile(f.file("picture.png"), older, 0444);
@@ -234,7 +234,7 @@ TEST(SaveTarget, RenderTreatsTargetsAsTheShellDoes)
         args.insert(args.end(), size.begin(), size.end());
         std::vector<std::string> front;
         if (row.unprivileged && root)
-            front = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+            front = asNobody();
         ProgramRun r = run(args, 30, front);
         EXPECT_EQ(r.status, row.refused ? 1 : 0) << r.err;
         EXPECT_EQ(r.err, row.refused ? couldNot(target, row.why) : "");

@@ -126,6 +126,20 @@ inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
     return r;
 }
 
+// The command that runs the program as nobody (uid and gid 65534) from a test run as root.
+inline std::vector<std::string> asNobody()
+{
+    return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+}
+
+// Whether nobody can run the program here at all: setpriv is there, and every folder on the way
+// to the program and its libraries is searchable by others (a private root made by mktemp is
+// not).
+inline bool nobodyRunsTheProgram()
+{
+    return hasCommand("setpriv") && run({"--version"}, 20, asNobody()).status == 0;
+}
+
 // The program with standard output and error on pipes, sent the signal once ready() holds
 // (asked every millisecond for up to 20 s; signalled tells whether it came to that).
 inline ProgramRun runAndSignal(const std::vector<std::string>& args, int signal,
