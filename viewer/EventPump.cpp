@@ -58,17 +58,34 @@ bool EventPump::poll()
     // interrupting event itself stays at the head of the queue: appended at the tail, a press
     // would reach the loop after its own release and leave a selection with no button held.
     SDL_Event event;
+    bool exposed = false;
+    bool interrupted = false;
     while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0) {
         if (event.type == SDL_VIDEORESIZE && !resizeWaits()) {
             while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_VIDEORESIZEMASK) > 0) {
             }
             continue;
         }
-        if (interrupts(event))
-            return true;
+        if (interrupts(event)) {
+            interrupted = true;
+            break;
+        }
         SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
+        exposed = exposed || event.type == SDL_VIDEOEXPOSE;
     }
-    return false;
+    if (exposed)
+        repaintShown();
+    return interrupted;
+}
+
+void EventPump::repaintShown()
+{
+    // The compatibility layer keeps the picture last flipped apart from the video surface, which
+    // a drawing may be overwriting: an update of no rectangle copies nothing from the surface
+    // and shows that picture again at the next pump of events, at most a frame (about 15 ms)
+    // after the last one shown.
+    if (SDL_Surface* screen = SDL_GetVideoSurface())
+        SDL_UpdateRects(screen, 0, nullptr);
 }
 
 void EventPump::requestQuit()

@@ -38,8 +38,14 @@ public:
     // The toolkit pass, and a look at the drawing window's queue. True when an interrupting
     // event (key down, button down, quit, resize) is there; it then waits at the head of the
     // queue for the loop, and the events ahead of it are dropped.
-    // Resizes to the size the surface already has stop nothing and are dropped.
+    // Resizes to the size the surface already has stop nothing and are dropped. An exposure
+    // among the dropped events shows the picture last flipped again (repaintShown).
     bool poll() override;
+
+    // Shows the picture last flipped on the drawing window again, where another window
+    // uncovered it, without a look at the video surface: during a drawing the surface holds a
+    // picture half drawn, which is not to be seen before the drawing returns.
+    static void repaintShown();
 
     // Asks the program to end, as a close of the drawing window does: the quit goes to the
     // drawing window's queue, where it stops a drawing or an export on the way and then ends

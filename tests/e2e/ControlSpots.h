@@ -14,6 +14,7 @@ const Spot outertabs[4] = {mandelbrottab, feigenbaumtab, miratab, simplertab};
 const Spot hfractaltab = {48, 48}, pythagorastab = {150, 48}, sierpinskitab = {288, 48};
 const Spot innertabs[3] = {hfractaltab, pythagorastab, sierpinskitab};
 const Spot schemechoice = {270, 62};   // "Color Scheme" at 175, 50, 190 x 25
+const Spot gradientfield = {270, 97};  // "Color Gradient Length" at 175, 85, 190 x 25
 const Spot afield = {170, 57};         // "a" at 115, 45, 110 x 25
 const Spot iterationsfield = {170, 127};  // "Iterations" at 115, 115, 113 x 25
 const Spot orderfield = {160, 87};     // "Order" at 85, 75, 150 x 25 on every inner page

@@ -103,6 +103,38 @@ TEST_F(Desk, CanvasClickWhileTheChooserIsOpenLeavesTheExportWhole)
     EXPECT_EQ(s.waitExit(10000), 0);
 }
 
+// The chooser, dragged over the canvas, leaves it when the name is taken: once the file is
+// saved the canvas shows its picture there again, as before the chooser opened.
+TEST_F(Desk, CanvasShowsItsPictureAgainWhereTheChooserLay)
+{
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string path = folder.path + "/uncovered.png";
+    std::vector<unsigned long> screen = picture();
+    ASSERT_EQ(screen.size(), 800u * 600u);
+    // An export long enough that the manager takes the chooser's frame away while it runs.
+    clickControl(spots::widthfield);
+    ASSERT_TRUE(s.xdotool("key ctrl+a"));
+    ASSERT_TRUE(s.xdotool("type --delay 20 4000"));
+    ASSERT_TRUE(s.xdotool("key Tab"));
+    Window chooser = openChooser();
+    ASSERT_NE(chooser, 0u);
+    int x, y, w, h;
+    ASSERT_TRUE(s.geometry(canvas, x, y, w, h));
+    ASSERT_TRUE(s.xdotool("windowmove --sync " + id(chooser) + " " + std::to_string(x + 100) +
+                          " " + std::to_string(y + 100)));
+    ASSERT_TRUE(s.waitFocus(chooser, 5000));
+    usleep(300000);
+    ASSERT_NE(picture(), screen) << "the chooser must lie over the canvas";
+    ASSERT_TRUE(s.xdotool("key ctrl+a"));
+    ASSERT_TRUE(s.xdotool("type --delay 20 '" + path + "'"));
+    ASSERT_TRUE(s.xdotool("key Return"));
+    ASSERT_TRUE(waitFile(path, 10000)) << s.err();
+    EXPECT_EQ(waitPicture(screen, 5000), 0) << "pixels unlike the picture before the chooser";
+    s.requestClose(control);
+    EXPECT_EQ(s.waitExit(10000), 0);
+}
+
 // Alt+F4 on "Saving PNG" closes it through the manager, which cancels the export as its Cancel
 // button does: no file is left, not even the temporary, and the viewer goes on.
 TEST_F(Desk, ClosingTheProgressWindowCancelsTheExport)
