@@ -34,6 +34,14 @@ report=$(desktop-file-validate "$prefix/$entry" 2>&1) || fail "desktop-file-vali
 [ -z "$report" ] || fail "desktop-file-validate: $report"
 exec_line=$(grep '^Exec=' "$prefix/$entry" | cut -d= -f2)
 [ -x "$prefix/bin/${exec_line%% *}" ] || fail "Exec=$exec_line is not the installed program"
+# Files open with it: a file manager offers it for PNG files and hands it the one file chosen
+# (%f, and no other field code); nothing makes it the default application of a type.
+codes=$(grep -o '%[a-zA-Z]' <<<"$exec_line" | tr -d '\n')
+[ "$codes" = %f ] || fail "Exec=$exec_line does not take one file alone (%f)"
+mime=$(grep '^MimeType=' "$prefix/$entry" | cut -d= -f2)
+[[ ";$mime" == *";image/png;"* ]] || fail "MimeType=$mime does not offer it for PNG files"
+defaults=$(find "$prefix" -name mimeapps.list -o -name defaults.list)
+[ -z "$defaults" ] || fail "the install sets a default application: $defaults"
 icon_name=$(grep '^Icon=' "$prefix/$entry" | cut -d= -f2)
 [ "$icon_name.png" = "$(basename "$icon")" ] || fail "Icon=$icon_name is not the installed icon"
 
