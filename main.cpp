@@ -8,6 +8,7 @@
 #include "viewer/RenderCommand.h"
 #include "ui/FractalUi.h"
 #include "ui/QuitSignals.h"
+#include "ui/StartAlert.h"
 
 #include <FL/Fl.H>
 #include <SDL/SDL.h>
@@ -15,6 +16,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -39,11 +41,30 @@ static int displayLost(Display*)
     return 0;
 }
 
+// The reply as printReply gives it, and for a failure its first line in an alert as well.
+static int replyWithAlert(const CommandLine& command)
+{
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* errors = open_memstream(&text, &size);
+    if (!errors)
+        return printReply(command, stdout, stderr);
+    int status = printReply(command, stdout, errors);
+    fclose(errors);
+    const std::string reply(text, size);
+    free(text);
+    fputs(reply.c_str(), stderr);
+    if (status != 0)
+        showStartAlert(reply.substr(0, reply.find('\n')));
+    return status;
+}
+
 int main(int argc, char** argv)
 {
     // A log or a pipe sees every diagnostic line as soon as it is printed, in order.
     setvbuf(stdout, nullptr, _IOLBF, 0);
     setvbuf(stderr, nullptr, _IONBF, 0);
+    const bool alert = takeAlertOption(argc, argv);
 
     CommandLine command = parseCommandLine(argc, argv);
     for (const std::string& w : command.warnings)
@@ -67,7 +88,7 @@ int main(int argc, char** argv)
             fclose(stdout);
         return runMovieCommand(command, stderr);
     default:
-        return printReply(command, stdout, stderr);
+        return alert ? replyWithAlert(command) : printReply(command, stdout, stderr);
     }
     Fl::fatal = fatalError;
     XSetIOErrorHandler(displayLost);
