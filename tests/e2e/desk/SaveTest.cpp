@@ -131,6 +131,7 @@ TEST_F(Desk, CanvasShowsItsPictureAgainWhereTheChooserLay)
     ASSERT_TRUE(s.xdotool("key Return"));
     ASSERT_TRUE(waitFile(path, 10000)) << s.err();
     EXPECT_EQ(waitPicture(screen, 5000), 0) << "pixels unlike the picture before the chooser";
+    EXPECT_EQ(s.err().find("partial"), std::string::npos) << "the export must go on: " << s.err();
     s.requestClose(control);
     EXPECT_EQ(s.waitExit(10000), 0);
 }
