@@ -6,10 +6,14 @@
 #include "canvas/CanvasView.h"
 #include "viewer/EventPump.h"
 #include "pictures/Mandelbrot.h"
+#include "TestFolder.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <ctime>
 #include <vector>
@@ -210,4 +214,62 @@ TEST_F(Pump, ToolkitPassRunsFirstAtEveryPoll)
     push(SDL_MOUSEBUTTONDOWN);
     EXPECT_TRUE(bare.poll());
     EXPECT_EQ(drainEvents(), std::vector<int>{SDL_MOUSEBUTTONDOWN});
+}
+
+// An exposure shows the picture last flipped again, not the video surface that a drawing is
+// overwriting meanwhile; with no exposure nothing new is shown. SDL's dummy driver, asked to,
+// writes every picture it shows to a BMP file of its own in the working folder.
+TEST_F(Pump, AnExposureShowsThePictureLastFlippedNotTheSurface)
+{
+    SDL_Surface* screen = SDL_SetVideoMode(16, 8, 24, 0);
+    ASSERT_NE(screen, nullptr);
+    Folder folder;
+    ASSERT_FALSE(folder.path.empty());
+    // The frames go to the folder for the test's length only.
+    struct SavedFrames {
+        std::filesystem::path before = std::filesystem::current_path();
+        explicit SavedFrames(const std::string& folder)
+        {
+            std::filesystem::current_path(folder);
+            setenv("SDL_VIDEO_DUMMY_SAVE_FRAMES", "1", 1);
+        }
+        ~SavedFrames()
+        {
+            unsetenv("SDL_VIDEO_DUMMY_SAVE_FRAMES");
+            std::filesystem::current_path(before);
+        }
+    } saved(folder.path);
+    auto shown = [&] {
+        std::vector<std::string> frames;
+        for (const auto& e : std::filesystem::directory_iterator(folder.path))
+            frames.push_back(e.path().string());
+        std::sort(frames.begin(), frames.end());
+        return frames;
+    };
+    // A frame (about 15 ms) after the last picture shown, a pump shows the one asked for.
+    auto pumpAFrameLater = [] {
+        SDL_Delay(40);
+        SDL_PumpEvents();
+    };
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 255, 0, 0));
+    SDL_Flip(screen);
+    // A drawing under way: its pixels are not to be seen before it returns.
+    SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 255));
+    EventPump pump;
+    EXPECT_FALSE(pump.poll());
+    pumpAFrameLater();
+    EXPECT_EQ(shown().size(), 1u) << "nothing is shown again without an exposure";
+    push(SDL_VIDEOEXPOSE);
+    EXPECT_FALSE(pump.poll()) << "an exposure stops nothing";
+    pumpAFrameLater();
+    std::vector<std::string> frames = shown();
+    ASSERT_EQ(frames.size(), 2u);
+    SDL_Surface* again = SDL_LoadBMP(frames.back().c_str());
+    ASSERT_NE(again, nullptr) << SDL_GetError();
+    Uint8 r, g, b;
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{15, 7}}) {
+        SDL_GetRGB(Surface::pixel(again, x, y), again->format, &r, &g, &b);
+        EXPECT_EQ((int)r << 16 | g << 8 | b, 0xFF0000) << x << "," << y;
+    }
+    SDL_FreeSurface(again);
 }
