@@ -1,6 +1,5 @@
-// The viewer as its desktop entry starts it for a file, with no terminal to read: a file it
-// cannot open is shown in an alert as well as on standard error, and the alert, once closed,
-// ends the program with status 1. Started at a terminal, or without a display, it ends at once.
+// The viewer started for a file as its desktop entry starts it, with no terminal to read: a
+// file it cannot open is shown in an alert that, once closed, ends the program with status 1.
 #include "Desk.h"
 #include "../../TestFolder.h"
 
@@ -50,6 +49,7 @@ bool writePlainPng(const std::string& path)
 
 }  // namespace
 
+// Started at a terminal, or with no display, the same file ends the program at once.
 TEST(DeskEntry, BadFileGivesAnAlertThatEndsTheProgramWithStatusOne)
 {
     Folder folder;
