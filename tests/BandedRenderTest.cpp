@@ -3,6 +3,7 @@
 // cancel or a failure leaves no file, and the progress rises to the end.
 #include "viewer/BandedRender.h"
 
+#include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"
 #include "canvas/Surface.h"
 #include "canvas/WorkerPool.h"
@@ -65,6 +66,17 @@ struct Record : BandedRender::Watcher {
                (cancelafter >= 0 && asked > cancelafter);
     }
 };
+
+// The view of width x height about the decimal point (x, y), held at 200 bits, over w x h pixels.
+PreciseView viewAbout(const char* x, const char* y, double width, double height, int w, int h)
+{
+    MpfrNumber cx(200), cy(200);
+    mpfr_set_str(cx, x, 10, MPFR_RNDN);
+    mpfr_set_str(cy, y, 10, MPFR_RNDN);
+    PreciseView v;
+    EXPECT_TRUE(v.setCentred(cx, cy, width, height, w, h, true));
+    return v;
+}
 
 }  // namespace
 
@@ -158,14 +170,8 @@ TEST(BandedRender, WideImagesAreDrawnToTheirLastColumn)
 TEST(BandedRender, DeepImagesCountAgainstOneOrbit)
 {
     const int W = 300, H = 130;
-    mpfr_t cx, cy;
-    mpfr_inits2(200, cx, cy, (mpfr_ptr)nullptr);
-    mpfr_set_str(cx, "0.0000000000000000000021", 10, MPFR_RNDN);
-    mpfr_set_str(cy, "1.0000000000000000000003", 10, MPFR_RNDN);
-    PreciseView precise;
-    const bool made = precise.setCentred(cx, cy, 1e-20, 0.5e-20, W, H, true);
-    mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
-    ASSERT_TRUE(made);
+    const PreciseView precise = viewAbout("0.0000000000000000000021", "1.0000000000000000000003",
+                                          1e-20, 0.5e-20, W, H);
     ASSERT_FALSE(precise.doubleSuffices());
     Folder folder;
     std::string banded = folder.file("banded.png"), whole = folder.file("whole.png");
@@ -200,21 +206,14 @@ TEST(BandedRender, DeepImagesCountAgainstOneOrbit)
     SDL_FreeSurface(s);
 }
 
-// A drawing stopped by its interrupter: the file holds the bands up to the stop as drawn, and
-// every row after the band it stopped in is transparent black.
 // A file is drawn from its own view alone: a picture that kept the orbit of a wider view on
 // screen, which a zoom-in would count against, starts the file's image with an orbit of the
 // file's own view, and writes the bytes a picture new to the place writes.
 TEST(BandedRender, DeepImagesForgetTheOrbitOfEarlierDrawings)
 {
     const int W = 120, H = 90;
-    mpfr_t cx, cy;
-    mpfr_inits2(200, cx, cy, (mpfr_ptr)nullptr);
-    mpfr_set_str(cx, "0.0000000000000000000021", 10, MPFR_RNDN);
-    mpfr_set_str(cy, "1.0000000000000000000003", 10, MPFR_RNDN);
-    PreciseView wide;
-    ASSERT_TRUE(wide.setCentred(cx, cy, 1e-20, 0.75e-20, W, H, true));
-    mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
+    const PreciseView wide = viewAbout("0.0000000000000000000021", "1.0000000000000000000003",
+                                       1e-20, 0.75e-20, W, H);
     Folder folder;
     std::string kept = folder.file("kept.png"), fresh = folder.file("fresh.png");
 
@@ -353,14 +352,7 @@ TEST(BandedRender, DrawingWithoutItsMemoryLeavesNoFile)
 {
     using Cause = DrawFailure::Cause;
     const int W = 300, H = 130, n = 3000;
-    mpfr_t cx, cy;
-    mpfr_inits2(200, cx, cy, (mpfr_ptr)nullptr);
-    mpfr_set_str(cx, "-0.1", 10, MPFR_RNDN);
-    mpfr_set_str(cy, "0.05", 10, MPFR_RNDN);
-    PreciseView precise;
-    const bool made = precise.setCentred(cx, cy, 1e-20, 0.5e-20, W, H, true);
-    mpfr_clears(cx, cy, (mpfr_ptr)nullptr);
-    ASSERT_TRUE(made);
+    const PreciseView precise = viewAbout("-0.1", "0.05", 1e-20, 0.5e-20, W, H);
     const struct {
         const char* name;
         bool deep;

@@ -98,17 +98,23 @@ inline void limitAddressSpace(rlim_t bytes)
     setrlimit(RLIMIT_AS, &limit);
 }
 
-// The program with its standard output and standard error on pipes, started through the front
-// command when given, within addressspace bytes when given (limitAddressSpace).
-inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
-                      const std::vector<std::string>& front = {}, rlim_t addressspace = 0)
+// A run under way, its standard output and standard error on pipes.
+struct PipedRun {
+    pid_t pid = -1;
+    int out = -1, err = -1;
+};
+
+// Starts the program through the front command when given, within addressspace bytes when
+// given (limitAddressSpace); pid -1 when no pipe could be made.
+inline PipedRun startPiped(const std::vector<std::string>& args,
+                           const std::vector<std::string>& front = {}, rlim_t addressspace = 0)
 {
-    ProgramRun r;
+    PipedRun p;
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
+        return p;
+    p.pid = fork();
+    if (p.pid == 0) {
         dup2(out[1], 1);
         dup2(err[1], 2);
         close(out[0]);
@@ -119,11 +125,30 @@ inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
     }
     close(out[1]);
     close(err[1]);
-    readUntilEnd(out[0], err[0], r.out, r.err, seconds);
-    close(out[0]);
-    close(err[0]);
-    r.status = waitFor(pid);
+    p.out = out[0];
+    p.err = err[0];
+    return p;
+}
+
+// Reads what the run writes until it ends or the time is up, then waits for its status.
+inline ProgramRun finishPiped(const PipedRun& p, int seconds)
+{
+    ProgramRun r;
+    if (p.pid < 0)
+        return r;
+    readUntilEnd(p.out, p.err, r.out, r.err, seconds);
+    close(p.out);
+    close(p.err);
+    r.status = waitFor(p.pid);
     return r;
+}
+
+// The program with its standard output and standard error on pipes, started through the front
+// command when given, within addressspace bytes when given (limitAddressSpace).
+inline ProgramRun run(const std::vector<std::string>& args, int seconds = 40,
+                      const std::vector<std::string>& front = {}, rlim_t addressspace = 0)
+{
+    return finishPiped(startPiped(args, front, addressspace), seconds);
 }
 
 // The command that runs the program as nobody (uid and gid 65534) from a test run as root.
@@ -146,37 +171,20 @@ inline ProgramRun runAndSignal(const std::vector<std::string>& args, int signal,
                                const std::function<bool()>& ready, bool& signalled,
                                int seconds = 40)
 {
-    ProgramRun r;
-    int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0)
-        return r;
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        close(out[0]);
-        close(err[0]);
-        startProgram(args);
-    }
-    close(out[1]);
-    close(err[1]);
+    const PipedRun p = startPiped(args);
     signalled = false;
-    for (int i = 0; i < 20000 && !signalled; ++i) {
+    for (int i = 0; p.pid > 0 && i < 20000 && !signalled; ++i) {
         siginfo_t ended;
         ended.si_pid = 0;
-        if (waitid(P_PID, (id_t)pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid)
+        if (waitid(P_PID, (id_t)p.pid, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid)
             break;
         signalled = ready();
         if (!signalled)
             usleep(1000);
     }
     if (signalled)
-        kill(pid, signal);
-    readUntilEnd(out[0], err[0], r.out, r.err, seconds);
-    close(out[0]);
-    close(err[0]);
-    r.status = waitFor(pid);
-    return r;
+        kill(p.pid, signal);
+    return finishPiped(p, seconds);
 }
 
 // The program with standard error (and output) on a terminal.
