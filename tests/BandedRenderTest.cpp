@@ -296,10 +296,7 @@ TEST(BandedRender, CancelLeavesNoFile)
     Mandelbrot m;
     Folder folder;
     std::string path = folder.file("kept.png");
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("an older picture", f);
-    fclose(f);
+    writeFile(path, "an older picture");
     BandedRender::Job job = jobOf(m, m.defaultView(), 300, 200);
     job.bandrows = 40;
 
@@ -368,10 +365,7 @@ TEST(BandedRender, DrawingWithoutItsMemoryLeavesNoFile)
         SCOPED_TRACE(c.name);
         Folder folder;
         std::string path = folder.file("kept.png");
-        FILE* f = fopen(path.c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fputs("an older picture", f);
-        fclose(f);
+        writeFile(path, "an older picture");
         Mandelbrot m;
         m.gradientlength = n;
         if (c.deep)

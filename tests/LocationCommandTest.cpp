@@ -47,14 +47,6 @@ Reply reply(const CommandLine& c)
     return r;
 }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 // A record's text with one line replaced, or added when the key is new.
 std::string withLine(const std::string& record, const std::string& key, const std::string& line)
 {

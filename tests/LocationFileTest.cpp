@@ -18,14 +18,6 @@ const char* const record = "format = 1\npicture = sierpinski\norder = 3\n";
 
 LocationSchema schema() { return {{{"mandelbrot", {"gradient"}}, {"sierpinski", {"order"}}}}; }
 
-void writeFile(const std::string& path, const std::string& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 // A 3 x 2 image with the given text chunks.
 std::string writePng(const std::string& path, const std::vector<PngStream::TextChunk>& texts)
 {

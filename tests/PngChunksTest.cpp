@@ -76,14 +76,6 @@ Bytes writeImage(const std::string& path, const std::vector<PngStream::TextChunk
     return contents(path);
 }
 
-void writeFile(const std::string& path, const Bytes& bytes)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_TRUE(f);
-    fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-}
-
 PngChunks::Result findIn(const std::string& path, std::string& text, size_t maxtext = 1000,
                          PngChunks::Reach reach = PngChunks::Reach::wholefile)
 {

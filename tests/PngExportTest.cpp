@@ -24,14 +24,6 @@
 
 namespace {
 
-void writeText(const std::string& path, const char* text)
-{
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(text, f);
-    fclose(f);
-}
-
 // A PNG file read back through libpng without any transformation.
 struct Png {
     bool ok = false;
@@ -319,7 +311,7 @@ TEST(PngExportRender, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 
     // The encoder fails half-way: files may not grow beyond 4 KiB, far less than the picture.
     std::string old = folder.file("picture.png");
-    writeText(old, "an older picture");
+    writeFile(old, "an older picture");
     rlimit limit;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
     rlimit small = limit;
@@ -343,7 +335,7 @@ TEST(PngExportRender, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     std::string locked = folder.file("locked");
     ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
     old = locked + "/picture.png";
-    writeText(old, "an older picture");
+    writeFile(old, "an older picture");
     chmod(locked.c_str(), 0555);
     if (access(locked.c_str(), W_OK) != 0) {
         EXPECT_EQ(c.render(800, old), SaveResult::notempfile);
@@ -449,7 +441,7 @@ TEST(PngExportRender, NameIsUsedUnchangedAndReplacedWhole)
     Canvas c;
     Folder folder;
     std::string path = folder.file("no extension");
-    writeText(path, "an older picture, longer than nothing");
+    writeFile(path, "an older picture, longer than nothing");
     mode_t mask = umask(022);
     SaveResult result = c.render(320, path);
     umask(mask);
@@ -708,7 +700,7 @@ TEST_F(PngExportSave, ControlWindowInactiveWhileDrawing)
 TEST_F(PngExportSave, AsksBeforeReplacingAnExistingFile)
 {
     std::string path = folder.file("existing.png");
-    writeText(path, "an older picture");
+    writeFile(path, "an older picture");
     Person::filename = path;
 
     Person::replace = false;
@@ -764,7 +756,7 @@ TEST_F(PngExportSave, LongExportsShowTheirProgress)
 TEST_F(PngExportSave, CancelledExportKeepsTheOldFile)
 {
     std::string path = folder.file("kept.png");
-    writeText(path, "an older picture");
+    writeFile(path, "an older picture");
     Person::filename = path;
     Person::replace = true;
     Person::cancel = true;
@@ -819,7 +811,7 @@ TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
     const std::string locked = folder.file("locked.png"), fifo = folder.file("pipe.png"),
                       sub = folder.file("sub");
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
-    writeText(locked, "an older picture");
+    writeFile(locked, "an older picture");
     ASSERT_EQ(chmod(locked.c_str(), 0444), 0);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     // Searchable by nobody, so that only the file's bits refuse it; where a folder on the way
@@ -883,7 +875,7 @@ TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)
         GTEST_SKIP() << "the process's size cannot be read";
     fclose(statm);
     std::string path = folder.file("kept.png");
-    writeText(path, "an older picture");
+    writeFile(path, "an older picture");
     Person::filename = path;
     Person::replace = true;
     ui->widthinput->value(16383);  // bands of 16383 x 1024 x 4 bytes: 67 MB

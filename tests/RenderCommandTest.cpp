@@ -293,10 +293,7 @@ TEST(RenderCommand, DrawingWithoutItsMemoryGivesOneLine)
         Folder folder;
         const std::string path = folder.file("deep.png");
         if (c.existing) {
-            FILE* f = fopen(path.c_str(), "w");
-            ASSERT_NE(f, nullptr);
-            fputs("an older picture", f);
-            fclose(f);
+            writeFile(path, "an older picture");
         }
         ProgramRun r = run(hungryRender(path), 60, {}, c.limit);
         EXPECT_EQ(r.status, 1);

@@ -33,10 +33,7 @@ const uid_t nobody = 65534;
 
 void writeFile(const std::string& path, const char* text, mode_t mode)
 {
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr) << path;
-    fputs(text, f);
-    fclose(f);
+    ::writeFile(path, text);
     ASSERT_EQ(chmod(path.c_str(), mode), 0);
 }
 

@@ -14,6 +14,15 @@
 #include <vector>
 
 // The bytes of a file; empty when it cannot be read.
+// Writes bytes as the whole file at path (made, or cut to nothing first).
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
 inline std::string contents(const std::string& path)
 {
     std::string text;
