@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,17 +76,20 @@ protected:
     }
     const KernelPath path = GetParam().path;
     const MandelbrotKernel::Loop loop = GetParam().loop;
-    const bool cyclestop = loop == MandelbrotKernel::Loop::CycleStop;
 };
+
+// The paths other than the plain scalar loop, which is the reference they are compared with.
+class ComparedPaths : public KernelPaths {};
+
+// The paths with the cycle stop.
+class CycleStopPaths : public KernelPaths {};
 
 }  // namespace
 
 // Each column goes to the kernel whole, so groups of every size and the short last group
 // are all exercised; the points are those the drawing computes for its pixels.
-TEST_P(KernelPaths, EveryPixelCountsLikeTheScalarLoop)
+TEST_P(ComparedPaths, EveryPixelCountsLikeTheScalarLoop)
 {
-    if (path == KernelPath::Scalar && !cyclestop)
-        GTEST_SKIP() << "the plain scalar loop is the reference itself";
     for (const FrameCase& f : frames) {
         SCOPED_TRACE(f.name);
         SDL_Surface* s = makeSurface(f.w, f.h, 8);
@@ -172,10 +176,8 @@ TEST_P(KernelPaths, HandCountedPointsInEveryLane)
 // With the limit INT_MAX a plain loop would take 2^31 iterates per point that stays; the cycle
 // stop ends those whose orbits come back (worked out below) with the count INT_MAX, in every lane
 // and beside points that escape, whose counts stay the plain ones.
-TEST_P(KernelPaths, OrbitsThatComeBackCountTheLimit)
+TEST_P(CycleStopPaths, OrbitsThatComeBackCountTheLimit)
 {
-    if (!cyclestop)
-        GTEST_SKIP() << "the plain loop runs every iterate";
     const struct {
         const char* name;
         double cx;
@@ -244,14 +246,33 @@ TEST_P(KernelPaths, ThresholdEqualToTheFirstNormStays)
 const MandelbrotKernel::Loop plain = MandelbrotKernel::Loop::Plain;
 const MandelbrotKernel::Loop cycles = MandelbrotKernel::Loop::CycleStop;
 
-INSTANTIATE_TEST_SUITE_P(, KernelPaths,
-                         testing::Values(PathParam{"Scalar", KernelPath::Scalar, plain},
-                                         PathParam{"Sse2", KernelPath::Sse2, plain},
-                                         PathParam{"Avx2", KernelPath::Avx2, plain},
-                                         PathParam{"ScalarCycles", KernelPath::Scalar, cycles},
-                                         PathParam{"Sse2Cycles", KernelPath::Sse2, cycles},
-                                         PathParam{"Avx2Cycles", KernelPath::Avx2, cycles}),
-                         [](const testing::TestParamInfo<PathParam>& p) { return p.param.name; });
+const PathParam paths[] = {
+    {"Scalar", KernelPath::Scalar, plain},       {"Sse2", KernelPath::Sse2, plain},
+    {"Avx2", KernelPath::Avx2, plain},           {"ScalarCycles", KernelPath::Scalar, cycles},
+    {"Sse2Cycles", KernelPath::Sse2, cycles},    {"Avx2Cycles", KernelPath::Avx2, cycles},
+};
+
+// The rows of paths for which keep(row) holds.
+std::vector<PathParam> pathsWhere(bool (*keep)(const PathParam&))
+{
+    std::vector<PathParam> kept;
+    for (const PathParam& p : paths)
+        if (keep(p))
+            kept.push_back(p);
+    return kept;
+}
+
+std::string pathName(const testing::TestParamInfo<PathParam>& p) { return p.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(, KernelPaths, testing::ValuesIn(paths), pathName);
+INSTANTIATE_TEST_SUITE_P(, ComparedPaths,
+                         testing::ValuesIn(pathsWhere([](const PathParam& p) {
+                             return p.path != KernelPath::Scalar || p.loop != plain;
+                         })),
+                         pathName);
+INSTANTIATE_TEST_SUITE_P(, CycleStopPaths,
+                         testing::ValuesIn(pathsWhere([](const PathParam& p) { return p.loop == cycles; })),
+                         pathName);
 
 // Automatic and a forced AVX2 path take AVX2 only where the processor runs it; the others stay.
 TEST(KernelPath, ResolvesAgainstTheProcessor)
