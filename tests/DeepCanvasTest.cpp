@@ -101,17 +101,18 @@ void richestBand(SDL_Surface* s, int& bx, int& by)
         }
 }
 
-// Every step-th pixel of the canvas against a direct MPFR iteration of its plane point, the view's
-// x1 + px / xscale, y2 - py / yscale: points whose |z|^2 comes within 1e-9 of the threshold are
-// decided by rounding and left out; 99 % of the others and at least four fifths of the samples.
+// Every step-th pixel of the canvas against the direct count of its plane point, the view's
+// x1 + px / xscale, y2 - py / yscale: pixels that differ where rounding decides the count are
+// left out; 99 % of the others and at least four fifths of the samples.
 void expectDirectCounts(FractalCanvas& canvas, int step)
 {
     const PreciseView& v = canvas.deepview;
     Mandelbrot& m = canvas.pictures.mandelbrot;
     const long bits = v.precision() + 32;
-    mpfr_t cx, cy, x, y, xx, yy, t;
-    mpfr_inits2(bits, cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
-    // Points whose |z|^2 comes within 1e-9 of the threshold are decided by rounding.
+    Big cx(bits), cy(bits), pixel(PreciseView::doublebits);
+    const ExtendedDouble side = v.extendedPixelSize();
+    mpfr_set_d(pixel, side.mantissa(), MPFR_RNDN);
+    mpfr_mul_2si(pixel, pixel, side.exponent(), MPFR_RNDN);
     int same = 0, sampled = 0, rounding = 0;
     for (int py = 0; py < canvas.screen.surface->h; py += step)
         for (int px = 0; px < canvas.screen.surface->w; px += step) {
@@ -123,28 +124,16 @@ void expectDirectCounts(FractalCanvas& canvas, int step)
             mpfr_div_d(cy, cy, v.extendedYscale().mantissa(), MPFR_RNDN);
             mpfr_div_2si(cy, cy, v.extendedYscale().exponent(), MPFR_RNDN);
             mpfr_sub(cy, v.y2(), cy, MPFR_RNDN);
-            mpfr_set(x, cx, MPFR_RNDN);
-            mpfr_set(y, cy, MPFR_RNDN);
-            int k = 0;
-            bool close = false;
-            for (; k < m.gradientlength; ++k) {
-                mandelbrotStep(x, y, cx, cy, xx, yy, t);
-                mpfr_sqr(xx, x, MPFR_RNDN);
-                mpfr_sqr(yy, y, MPFR_RNDN);
-                mpfr_add(xx, xx, yy, MPFR_RNDN);
-                close = close || std::fabs(mpfr_get_d(xx, MPFR_RNDN) / m.maxsquarenorm - 1) < 1e-9;
-                if (mpfr_cmp_d(xx, m.maxsquarenorm) > 0)
-                    break;
-            }
-            if (close) {
+            const int k = directCount(cx, cy, bits, m.gradientlength, m.maxsquarenorm);
+            const Uint32 want = k >= m.gradientlength || k == 0 ? 255u : (m.*(m.colormaker->make))(k);
+            const bool alike = rgbaAt(canvas.screen.surface, px, py) == want;
+            if (!alike && decidedByRounding(cx, cy, pixel, bits, m.gradientlength, m.maxsquarenorm, k)) {
                 ++rounding;
                 continue;
             }
-            Uint32 want = k >= m.gradientlength || k == 0 ? 255u : (m.*(m.colormaker->make))(k);
-            same += rgbaAt(canvas.screen.surface, px, py) == want;
+            same += alike;
             ++sampled;
         }
-    mpfr_clears(cx, cy, x, y, xx, yy, t, (mpfr_ptr)nullptr);
     EXPECT_GE(same, sampled * 99 / 100) << sampled << " sampled";
     EXPECT_GE(sampled, 4 * rounding) << rounding << " samples decided by rounding";
 }

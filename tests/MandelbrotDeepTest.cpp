@@ -26,26 +26,6 @@ const mpfr_rnd_t nearest = MPFR_RNDN;
 const char* const seahorsex = "-0.743643887037158704752191506114774";
 const char* const seahorsey = "0.131825904205311970493132056385139";
 
-// The count of the plain loop for c = (cx, cy) in MPFR at the given bits: z_1 = c untested,
-// each later iterate with |z|^2 <= limit counts, at most n.
-int directCount(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double limit)
-{
-    Big x(bits), y(bits), xx(bits), yy(bits), t(bits);
-    mpfr_set(x, cx, nearest);
-    mpfr_set(y, cy, nearest);
-    int k = 0;
-    while (k < n) {
-        mandelbrotStep(x, y, cx, cy, xx, yy, t);
-        mpfr_sqr(xx, x, nearest);
-        mpfr_sqr(yy, y, nearest);
-        mpfr_add(xx, xx, yy, nearest);
-        if (mpfr_cmp_d(xx, limit) > 0)
-            break;
-        ++k;
-    }
-    return k;
-}
-
 // The colour a count gets on screen, as 0xRRGGBBAA.
 Uint32 colourOf(Mandelbrot& m, int count)
 {

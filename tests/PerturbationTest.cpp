@@ -26,37 +26,6 @@ using Path = KernelPath;
 
 const mpfr_rnd_t nearest = MPFR_RNDN;
 
-// The plain loop of MandelbrotKernel::scalarCount, in MPFR at the given precision: the slow
-// reference of every count below.
-int directCount(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double maxsquarenorm)
-{
-    if (n < 1)
-        return 0;
-    Big x(bits), y(bits), xx(bits), yy(bits), xy(bits), norm(bits);
-    mpfr_set(x, cx, nearest);
-    mpfr_set(y, cy, nearest);
-    // The squares that the escape test takes are the next step's: each is worked out once.
-    mpfr_sqr(xx, x, nearest);
-    mpfr_sqr(yy, y, nearest);
-    int k = 0;
-    for (;;) {
-        mpfr_mul(xy, x, y, nearest);
-        mpfr_sub(x, xx, yy, nearest);
-        mpfr_add(x, x, cx, nearest);
-        mpfr_mul_2ui(xy, xy, 1, nearest);
-        mpfr_add(y, xy, cy, nearest);
-        mpfr_sqr(xx, x, nearest);
-        mpfr_sqr(yy, y, nearest);
-        mpfr_add(norm, xx, yy, nearest);
-        if (mpfr_cmp_d(norm, maxsquarenorm) > 0)
-            break;
-        ++k;
-        if (k >= n)
-            break;
-    }
-    return k;
-}
-
 // Newton's method on z_(k+p)(c) - z_k(c) from the seed in (cr, ci): a Misiurewicz point of
 // preperiod k and period p, or with k = 0 the nucleus of a minibrot of period p (z_p = 0).
 void newton(mpfr_ptr cr, mpfr_ptr ci, int k, int p, long bits)
