@@ -46,7 +46,8 @@ const FitCase fitCases[] = {
 // control window does it.
 TEST(CanvasFit, DefaultViewsAt800x600)
 {
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    FractalCanvas canvas{&seams.interrupter};
     ASSERT_NE(canvas.screen.surface, nullptr);
     ASSERT_EQ(canvas.screen.surface->w, 800);
     ASSERT_EQ(canvas.screen.surface->h, 600);
@@ -55,7 +56,7 @@ TEST(CanvasFit, DefaultViewsAt800x600)
         Picture* p = c.picture(canvas);
         {
             // Keep the test quick: only the view matters here, not the drawing.
-            PumpSwap quick([] { return true; });
+            PumpSwap quick(seams, [] { return true; });
             canvas.setPicture(*p);
         }
         EXPECT_TRUE(canvas.screen.keepaspect);
@@ -172,9 +173,10 @@ TEST(CanvasFit, PartIsFittedAsTheWholeImage)
 
 class CanvasZoom : public ::testing::Test {
 protected:
+    TestSeams seams;
     // The drawings themselves, the canvas's first one included, are not under test here.
-    PumpSwap pumpswap{[] { return true; }};
-    FractalCanvas canvas{&testinterrupter};
+    PumpSwap pumpswap{seams, [] { return true; }};
+    FractalCanvas canvas{&seams.interrupter};
 };
 
 TEST_F(CanvasZoom, DragZoomsIntoTheSelection)

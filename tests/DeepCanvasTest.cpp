@@ -140,6 +140,7 @@ void expectDirectCounts(FractalCanvas& canvas, int step)
 
 class DeepCanvas : public testing::Test {
 protected:
+    TestSeams seams;
     DeepCanvas()
     {
         // A colour for each count up to 128 apart, so that deep counts still differ on screen.
@@ -165,8 +166,8 @@ protected:
     // From the scale: the rounded corners of a deep view may be one double.
     double width() const { return canvas.screen.surface->w / canvas.screen.xscale; }
 
-    PumpSwap never{countingPump, Interrupter::defaultinterval};
-    FractalCanvas canvas{&testinterrupter};
+    PumpSwap never{seams, seams.countingPump(), Interrupter::defaultinterval};
+    FractalCanvas canvas{&seams.interrupter};
 };
 
 // Today's drawing of the double view the canvas shows, on a surface of the canvas's size.

@@ -53,9 +53,9 @@ double secondsToDraw(Picture& p, CanvasView& v)
 }
 
 // A view zoom times smaller than the fitted default one (w by h plane units), about (cx, cy).
-TestView zoomedView(SDL_Surface* s, double w, double h, double cx, double cy, double zoom)
+TestView zoomedView(TestSeams& seams, SDL_Surface* s, double w, double h, double cx, double cy, double zoom)
 {
-    return TestView(s, cx - w / 2 / zoom, cy - h / 2 / zoom, cx + w / 2 / zoom, cy + h / 2 / zoom);
+    return TestView(seams, s, cx - w / 2 / zoom, cy - h / 2 / zoom, cx + w / 2 / zoom, cy + h / 2 / zoom);
 }
 
 struct Param {
@@ -70,16 +70,17 @@ void PrintTo(const Param& p, std::ostream* os)
 
 class DeepZoomTest : public ::testing::TestWithParam<Param> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
-        testprobe.culling = true;
+        seams.probe.culling = true;
         s = makeSurface(800, 600, GetParam().bits);
         other = makeSurface(800, 600, GetParam().bits);
         clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
     }
     void TearDown() override
     {
-        testprobe.culling = true;
+        seams.probe.culling = true;
         SDL_FreeSurface(s);
         SDL_FreeSurface(other);
     }
@@ -87,11 +88,11 @@ protected:
     // Draws with and without skipping; both fast, both the same.
     void drawBothWays(Picture& p, TestView& t)
     {
-        testprobe.culling = false;
+        seams.probe.culling = false;
         TestView u = t;
         u.view.surface = other;
         EXPECT_LT(secondsToDraw(p, u.view), 1.0);
-        testprobe.culling = true;
+        seams.probe.culling = true;
         EXPECT_LT(secondsToDraw(p, t.view), 1.0);
         for (int y = 0; y < s->h; ++y)
             ASSERT_EQ(memcmp((Uint8*)s->pixels + y * s->pitch,
@@ -123,7 +124,7 @@ protected:
         }
     }
 
-    PumpSwap pumpswap;
+    PumpSwap pumpswap{seams};
     SDL_Surface* s;
     SDL_Surface* other;
     Uint32 clear;
@@ -133,7 +134,7 @@ protected:
 TEST_P(DeepZoomTest, HFractalFirstSegment)
 {
     HFractal h;
-    TestView t = zoomedView(s, 4.0, 3.0, 0.3, 0.0, GetParam().zoom);
+    TestView t = zoomedView(seams, s, 4.0, 3.0, 0.3, 0.0, GetParam().zoom);
     drawBothWays(h, t);
     EXPECT_EQ(h.level, 0);
     expectSegment(toPixel(t.view, {-0.7071067811865476, 0.0}),
@@ -144,7 +145,7 @@ TEST_P(DeepZoomTest, HFractalFirstSegment)
 TEST_P(DeepZoomTest, PythagorasTrunkSide)
 {
     PythagorasTree tree;
-    TestView t = zoomedView(s, 12.0, 9.0, -1.0, 1.0, GetParam().zoom);
+    TestView t = zoomedView(seams, s, 12.0, 9.0, -1.0, 1.0, GetParam().zoom);
     drawBothWays(tree, t);
     EXPECT_EQ(tree.level, 0);
     expectSegment(toPixel(t.view, {-1.0, 0.0}), toPixel(t.view, {-1.0, 2.0}), 0x9E7E56FF);
@@ -158,7 +159,7 @@ TEST_P(DeepZoomTest, SierpinskiLeftSide)
     const double h = 0.5 * 1.7320508075688772;
     Pt lower = {-0.5, -h / 2}, upper = {0.0, h / 2}, right = {0.5, -h / 2};
     Pt centre = {lower.x + (upper.x - lower.x) / 3, lower.y + (upper.y - lower.y) / 3};
-    TestView t = zoomedView(s, 4.0 / 3.0, 1.0, centre.x, centre.y, GetParam().zoom);
+    TestView t = zoomedView(seams, s, 4.0 / 3.0, 1.0, centre.x, centre.y, GetParam().zoom);
     drawBothWays(gasket, t);
     EXPECT_EQ(gasket.level, 0);
 

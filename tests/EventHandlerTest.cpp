@@ -38,6 +38,7 @@ SDL_Event ofType(Uint8 type)
 
 class Selecting : public ::testing::Test {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
         picture = pixelValues(canvas.screen.surface);
@@ -66,8 +67,8 @@ protected:
         return n;
     }
 
-    PumpSwap pumpswap{[] { return true; }};  // drawings are not under test here
-    FractalCanvas canvas{&testinterrupter};
+    PumpSwap pumpswap{seams, [] { return true; }};  // drawings are not under test here
+    FractalCanvas canvas{&seams.interrupter};
     EventHandler handler;
     std::vector<Uint32> picture;
     ViewRect before;
@@ -210,7 +211,7 @@ TEST_F(Selecting, DragQueuedDuringADrawingStillZooms)
     for (SDL_Event& e : events)
         ASSERT_EQ(SDL_PushEvent(&e), 0);
     {
-        PumpSwap realpump(realPump);
+        PumpSwap realpump(seams, realPump);
         canvas.redraw();
     }
     testing::internal::CaptureStdout();

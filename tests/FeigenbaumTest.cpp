@@ -37,12 +37,13 @@ const ColumnCase columnCases[] = {
 
 TEST(FeigenbaumTest, ColumnShowsTheSettledOrbitInOpaqueWhite)
 {
+    TestSeams seams;
     for (int bits : {24, 32}) {
         for (const ColumnCase& c : columnCases) {
             SCOPED_TRACE(testing::Message() << "r = " << c.r << ", " << bits << " bits");
             // One column wide, so its single pass is at r itself.
             SDL_Surface* s = makeSurface(1, 1000, bits);
-            CanvasView v = exactView(s, c.r, 0.0, c.r + 0.001, 1.0);
+            CanvasView v = exactView(seams, s, c.r, 0.0, c.r + 0.001, 1.0);
             Feigenbaum f;
             f.draw(v);
             EXPECT_EQ(litRows(s, 0), c.rows);
@@ -57,10 +58,11 @@ TEST(FeigenbaumTest, ColumnShowsTheSettledOrbitInOpaqueWhite)
 
 TEST(FeigenbaumTest, ClearsWhatWasThereBefore)
 {
+    TestSeams seams;
     SDL_Surface* s = makeSurface(50, 50, 32);
     SDL_FillRect(s, NULL, 0xFFFFFFFF);
     // Above 4 every orbit has run off to minus infinity long before the plotted iterates.
-    CanvasView v = exactView(s, 4.001, 0.0, 4.5, 1.0);
+    CanvasView v = exactView(seams, s, 4.001, 0.0, 4.5, 1.0);
     Feigenbaum f;
     f.draw(v);
     EXPECT_EQ(litPixels(s), 0);
@@ -71,10 +73,11 @@ TEST(FeigenbaumTest, ClearsWhatWasThereBefore)
 // on row 0 or wrap around onto the surface.
 TEST(FeigenbaumTest, DivergentOrbitsLightNothing)
 {
+    TestSeams seams;
     for (double ybottom : {0.0, -1e6}) {
         SCOPED_TRACE(testing::Message() << "view bottom " << ybottom);
         SDL_Surface* s = makeSurface(200, 100, 24);
-        CanvasView v = exactView(s, 4.001, ybottom, 4.5, 1.0);
+        CanvasView v = exactView(seams, s, 4.001, ybottom, 4.5, 1.0);
         Feigenbaum f;
         f.draw(v);
         EXPECT_EQ(litPixels(s), 0);
@@ -84,9 +87,10 @@ TEST(FeigenbaumTest, DivergentOrbitsLightNothing)
 
 TEST(FeigenbaumTest, DefaultViewLeavesTheColumnsAboveFourDark)
 {
+    TestSeams seams;
     SDL_Surface* s = makeSurface(800, 600, 24);
     Feigenbaum f;
-    TestView tv(s, f);
+    TestView tv(seams, s, f);
     f.draw(tv.view);
     // The fitted view starts at r = 2.78333 with 600 columns per unit: r = 4.001 lies in
     // column trunc(1.21767 * 600) = 730.
@@ -115,15 +119,16 @@ const PassCase passCases[] = {
 
 TEST(FeigenbaumTest, EveryPassOfTheRunningSumIsDrawn)
 {
+    TestSeams seams;
     for (const PassCase& c : passCases) {
         SCOPED_TRACE(c.name);
         SDL_Surface* s = makeSurface(c.w, 600, 24);
         Feigenbaum f;
-        TestView fitted(s, f);
-        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(s, c.x1, 0.0, c.x2, 1.0);
-        testprobe.calls.pixels = 0;
+        TestView fitted(seams, s, f);
+        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(seams, s, c.x1, 0.0, c.x2, 1.0);
+        seams.probe.calls.pixels = 0;
         f.draw(v);
-        EXPECT_EQ(testprobe.calls.pixels, c.passes * 200);
+        EXPECT_EQ(seams.probe.calls.pixels, c.passes * 200);
         SDL_FreeSurface(s);
     }
 }
@@ -148,19 +153,20 @@ const BoundCase boundCases[] = {
 
 TEST(FeigenbaumTest, DrawingEndsWithinTheSurfaceWidth)
 {
+    TestSeams seams;
     for (const BoundCase& c : boundCases) {
         SCOPED_TRACE(c.name);
         SDL_Surface* s = makeSurface(c.w, 20, 24);
         ASSERT_TRUE(s != NULL);
-        CanvasView v = exactView(s, c.x1, 0.0, c.x2, 1.0);
-        testprobe.calls.pixels = 0;
+        CanvasView v = exactView(seams, s, c.x1, 0.0, c.x2, 1.0);
+        seams.probe.calls.pixels = 0;
         Feigenbaum f;
         f.draw(v);
         // Only the rounding-short sum may add one pass to the w columns.
-        EXPECT_LE(testprobe.calls.pixels, (c.w + 1) * 200L);
-        EXPECT_EQ(testprobe.calls.pixels, c.passes * 200);
+        EXPECT_LE(seams.probe.calls.pixels, (c.w + 1) * 200L);
+        EXPECT_EQ(seams.probe.calls.pixels, c.passes * 200);
         if (c.w > 0) {
-            EXPECT_GT(testprobe.calls.pixels, 0);
+            EXPECT_GT(seams.probe.calls.pixels, 0);
             EXPECT_FALSE(litRows(s, 0).empty());
         }
         SDL_FreeSurface(s);
@@ -169,6 +175,7 @@ TEST(FeigenbaumTest, DrawingEndsWithinTheSurfaceWidth)
 
 TEST(FeigenbaumTest, ViewWithoutWidthOnlyClears)
 {
+    TestSeams seams;
     for (double x2 : {3.0, 2.5}) {
         SCOPED_TRACE(testing::Message() << "x2 = " << x2);
         SDL_Surface* s = makeSurface(40, 40, 32);
@@ -182,10 +189,10 @@ TEST(FeigenbaumTest, ViewWithoutWidthOnlyClears)
         v.view.y2 = 1.0;
         v.xscale = 40;
         v.yscale = 40;
-        testprobe.calls.pixels = 0;
+        seams.probe.calls.pixels = 0;
         Feigenbaum f;
         f.draw(v);
-        EXPECT_EQ(testprobe.calls.pixels, 0);
+        EXPECT_EQ(seams.probe.calls.pixels, 0);
         EXPECT_EQ(litPixels(s), 0);
         SDL_FreeSurface(s);
     }
@@ -236,6 +243,7 @@ const OldWayCase oldWayCases[] = {
 // On every thread count, the pixels and the points plotted of the old column-by-column drawing.
 TEST(FeigenbaumThreads, PixelsAreThoseOfTheOldDrawingOnEveryThreadCount)
 {
+    TestSeams seams;
     WorkerPool one(1), two(2), three(3), sixteen(16);
     WorkerPool* pools[] = {nullptr, &one, &two, &three, &sixteen};
     for (const OldWayCase& c : oldWayCases) {
@@ -248,21 +256,21 @@ TEST(FeigenbaumThreads, PixelsAreThoseOfTheOldDrawingOnEveryThreadCount)
             SDL_SetClipRect(s, &clip);
         }
         Feigenbaum f;
-        TestView fittedold(old, f), fitted(s, f);
-        CanvasView vold = c.x1 == c.x2 ? fittedold.view : exactView(old, c.x1, c.y1, c.x2, c.y2);
-        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(s, c.x1, c.y1, c.x2, c.y2);
-        testprobe.calls.pixels = 0;
+        TestView fittedold(seams, old, f), fitted(seams, s, f);
+        CanvasView vold = c.x1 == c.x2 ? fittedold.view : exactView(seams, old, c.x1, c.y1, c.x2, c.y2);
+        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(seams, s, c.x1, c.y1, c.x2, c.y2);
+        seams.probe.calls.pixels = 0;
         drawTheOldWay(vold);
-        const long oldcalls = testprobe.calls.pixels;
+        const long oldcalls = seams.probe.calls.pixels;
         EXPECT_GT(litPixels(old), 0) << c.name;
         for (WorkerPool* pool : pools) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << (pool ? pool->threads() : 0)
                                             << " threads");
             SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 1, 2, 3, 255));
             v.pool = pool ? pool : &DrawContext::callingThread();
-            testprobe.calls.pixels = 0;
+            seams.probe.calls.pixels = 0;
             f.draw(v);
-            EXPECT_EQ(testprobe.calls.pixels, oldcalls);
+            EXPECT_EQ(seams.probe.calls.pixels, oldcalls);
             EXPECT_EQ(pixelValues(s), pixelValues(old));
         }
         SDL_FreeSurface(old);

@@ -9,7 +9,8 @@
 
 TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
 {
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    FractalCanvas canvas{&seams.interrupter};
     EXPECT_EQ(canvas.picture, &canvas.pictures.mandelbrot);
     EXPECT_EQ(canvas.listener, nullptr);
     EXPECT_TRUE(canvas.screen.keepaspect);
@@ -21,7 +22,8 @@ TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
 
 TEST(FractalCanvasRedraw, NoPictureShowsBlack)
 {
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    FractalCanvas canvas{&seams.interrupter};
     canvas.picture = 0;
     SDL_FillRect(canvas.screen.surface, NULL, SDL_MapRGB(canvas.screen.surface->format, 200, 100, 50));
     canvas.redraw();
@@ -36,7 +38,8 @@ Uint32* noPalette(int) { return nullptr; }
 // error alone and shows the clear colour; the next drawing that gets it says nothing.
 TEST(FractalCanvasRedraw, DrawingWithoutItsMemorySaysWhy)
 {
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    FractalCanvas canvas{&seams.interrupter};
     SDL_Surface* s = canvas.screen.surface;
     ASSERT_NE(s, nullptr);
     canvas.pictures.mandelbrot.newpalette = noPalette;
@@ -59,7 +62,8 @@ TEST(FractalCanvasRedraw, DrawingWithoutItsMemorySaysWhy)
 // With the video mode lost on a resize, nothing may touch a surface until the next resize.
 TEST(FractalCanvasRedraw, NoSurfaceIsNeverTouched)
 {
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    FractalCanvas canvas{&seams.interrupter};
     canvas.screen.surface = 0;
     canvas.redraw();
     canvas.screen.updateScale();
@@ -134,8 +138,9 @@ bool redrawAskingPump()
 // during one drawing are one more drawing.
 TEST(FractalCanvasRedraw, RedrawAskedDuringADrawingRunsAfterIt)
 {
-    PumpSwap swap(redrawAskingPump);
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    PumpSwap swap(seams, redrawAskingPump);
+    FractalCanvas canvas{&seams.interrupter};
     LoggingPicture picture;
     canvas.listener = &picture;
     canvas.setPicture(picture);

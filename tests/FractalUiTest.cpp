@@ -21,7 +21,8 @@ const Uint32 marker = 0x123456;  // a surface pixel that no drawing leaves behin
 // tree goes with the test, so that no focus or pointer outlives it.
 class FractalUiTest : public testing::Test {
 protected:
-    FractalUi ui{&testinterrupter};
+    TestSeams seams;
+    FractalUi ui{&seams.interrupter};
 
     FractalUiTest()
     {
@@ -30,7 +31,7 @@ protected:
     }
     ~FractalUiTest() override
     {
-        testinterrupter.pump = realPump;
+        seams.interrupter.pump = realPump;
         drainEvents();
     }
     // Marks the canvas, so that a later drawing shows by the marker being gone.
@@ -484,7 +485,7 @@ TEST_F(FractalUiTest, CloseDuringADrawingStopsIt)
     observed = &ui;
     drainEvents();
     closingpolls = 0;
-    PumpSwap swap(closingPump);  // every check polls
+    PumpSwap swap(seams, closingPump);  // every check polls
     ui.canvas.redraw();
     EXPECT_EQ(closingpolls, 2) << "polls of the drawing, the last one with the close";
     EXPECT_TRUE(ui.canvas.screen.interrupter->interrupted());
@@ -494,7 +495,7 @@ TEST_F(FractalUiTest, CloseDuringADrawingStopsIt)
 TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
 {
     observed = &ui;
-    testinterrupter.pump = recordingPump;
+    seams.interrupter.pump = recordingPump;
     for (bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "interrupted" : "complete");
         drainEvents();
@@ -709,7 +710,7 @@ TEST_F(FractalUiFocus, KeysTypedDuringADrawingArriveInTheirOrder)
         ASSERT_TRUE(field.take_focus());
         field.position(0, field.size());
 
-        testinterrupter.pump = typingPump;
+        seams.interrupter.pump = typingPump;
         typedduring = c.during;
         testing::internal::CaptureStdout();
         press(c.first);
@@ -719,7 +720,7 @@ TEST_F(FractalUiFocus, KeysTypedDuringADrawingArriveInTheirOrder)
         else
             Fl::check();
         std::string out = testing::internal::GetCapturedStdout();
-        testinterrupter.pump = realPump;
+        seams.interrupter.pump = realPump;
         EXPECT_STREQ(field.value(), c.text);
         EXPECT_EQ(c.input->value(), atof(c.text));
         EXPECT_EQ(lines(out), c.drawings);
@@ -751,7 +752,7 @@ TEST_F(FractalUiFocus, ClickDuringADrawingIsLost)
     observed = &ui;
     Fl_Widget* page = ui.tabs->value();
     clicks = 0;
-    testinterrupter.pump = clickingPump;
+    seams.interrupter.pump = clickingPump;
     ui.canvas.redraw();
     EXPECT_EQ(clicks, 1) << "the click was sent during the drawing";
     EXPECT_EQ(ui.canvas.picture, &ui.canvas.pictures.mandelbrot);

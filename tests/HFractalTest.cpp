@@ -18,18 +18,19 @@ const Uint32 level11 = 0xC8A828FF;
 
 class HFractalTest : public ::testing::TestWithParam<int> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
-        testprobe.calls = {0, 0, 0};
-        testprobe.culling = true;
+        seams.probe.calls = {0, 0, 0};
+        seams.probe.culling = true;
         s = makeSurface(800, 600, GetParam());
     }
     void TearDown() override
     {
-        testprobe.culling = true;
+        seams.probe.culling = true;
         SDL_FreeSurface(s);
     }
-    PumpSwap pumpswap;
+    PumpSwap pumpswap{seams};
     SDL_Surface* s;
     HFractal h;
 };
@@ -39,15 +40,15 @@ protected:
 TEST_P(HFractalTest, OrderZeroIsOneHorizontalSegment)
 {
     h.order = 0;
-    TestView t(s, h);
+    TestView t(seams, s, h);
     h.draw(t.view);
     for (int x = 258; x <= 541; ++x)
         EXPECT_EQ(rgbaAt(s, x, 300), level1) << x;
     EXPECT_EQ(pixelAt(s, 257, 300), SDL_MapRGBA(s->format, 0, 0, 0, 0));
     EXPECT_EQ(pixelAt(s, 542, 300), SDL_MapRGBA(s->format, 0, 0, 0, 0));
     EXPECT_EQ(litPixels(s), 541 - 258 + 1);
-    EXPECT_EQ(testprobe.calls.lines, 2);
-    EXPECT_EQ(pumpcalls, 2);
+    EXPECT_EQ(seams.probe.calls.lines, 2);
+    EXPECT_EQ(seams.pumpcalls, 2);
     EXPECT_EQ(h.level, 0);
 }
 
@@ -57,7 +58,7 @@ TEST_P(HFractalTest, OrderZeroIsOneHorizontalSegment)
 TEST_P(HFractalTest, OrderOneAddsTheVerticalSegmentsAtBothEnds)
 {
     h.order = 1;
-    TestView t(s, h);
+    TestView t(seams, s, h);
     h.draw(t.view);
     for (int x : {258, 541}) {
         for (int y = 199; y <= 400; ++y)
@@ -69,14 +70,14 @@ TEST_P(HFractalTest, OrderOneAddsTheVerticalSegmentsAtBothEnds)
     EXPECT_EQ(rgbaAt(s, 540, 300), level1);
     // 284 pixels across, 202 down each end, two of them shared.
     EXPECT_EQ(litPixels(s), 284 + 2 * 202 - 2);
-    EXPECT_EQ(testprobe.calls.lines, 6);
-    EXPECT_EQ(pumpcalls, 2);
+    EXPECT_EQ(seams.probe.calls.lines, 6);
+    EXPECT_EQ(seams.pumpcalls, 2);
 }
 
 TEST_P(HFractalTest, OrderTwoAddsHorizontalsAtTheVerticalEnds)
 {
     h.order = 2;
-    TestView t(s, h);
+    TestView t(seams, s, h);
     h.draw(t.view);
     // The level-3 segments at y = +-0.5 run from x = 0.7071 - 0.3536 to 0.7071 + 0.3536:
     // x = 1 is column 600, the upper one row 199 as above, the lower one row 400.
@@ -102,15 +103,15 @@ TEST_P(HFractalTest, CountsOfSegmentsAndChecks)
         {10, 4094, 2730},
     };
     for (const Case& c : cases) {
-        testprobe.calls = {0, 0, 0};
-        pumpcalls = 0;
+        seams.probe.calls = {0, 0, 0};
+        seams.pumpcalls = 0;
         h.order = c.order;
         h.level = 99;
-        TestView t(s, h);
+        TestView t(seams, s, h);
         h.draw(t.view);
-        EXPECT_EQ(testprobe.calls.lines, c.lines) << c.order;
-        EXPECT_EQ(testprobe.calls.trigons + testprobe.calls.pixels, 0);
-        EXPECT_EQ(pumpcalls, c.checks) << c.order;
+        EXPECT_EQ(seams.probe.calls.lines, c.lines) << c.order;
+        EXPECT_EQ(seams.probe.calls.trigons + seams.probe.calls.pixels, 0);
+        EXPECT_EQ(seams.pumpcalls, c.checks) << c.order;
         EXPECT_EQ(h.level, 0) << c.order;
         EXPECT_DOUBLE_EQ(h.ratio, 0.7071067811865476);
     }
@@ -118,7 +119,7 @@ TEST_P(HFractalTest, CountsOfSegmentsAndChecks)
 
 TEST_P(HFractalTest, DefaultOrderStaysInsideItsBoundsAndShowsTheLastLevel)
 {
-    TestView t(s, h);
+    TestView t(seams, s, h);
     h.draw(t.view);
     // With order 10 the tree spans +-1.392 across and +-0.969 up: columns 121 to 678,
     // rows 106 to 493.
@@ -139,14 +140,14 @@ TEST_P(HFractalTest, DefaultOrderStaysInsideItsBoundsAndShowsTheLastLevel)
 TEST_P(HFractalTest, SkippingInvisibleSubtreesChangesNoPixel)
 {
     h.order = 12;
-    expectSkippingChangesNoPixel(h, GetParam(),
+    expectSkippingChangesNoPixel(seams, h, GetParam(),
         {{0.5, 0.2, 1.2, 0.7}, {-1.5, -1.0, -0.5, -0.3}, {1.3, 0.9, 1.4, 0.97},
          {0.70, 0.49, 0.72, 0.51}, {5.0, 5.0, 6.0, 6.0}},
         [&](long alllines) {
             EXPECT_EQ(h.level, 0);
-            EXPECT_LE(pumpcalls, alllines / 2);
+            EXPECT_LE(seams.pumpcalls, alllines / 2);
         },
-        [&] { pumpcalls = 0; });
+        [&] { seams.pumpcalls = 0; });
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, HFractalTest, ::testing::Values(24, 32));
@@ -154,9 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Depths, HFractalTest, ::testing::Values(24, 32));
 // The real pump over the canvas queue.
 class HFractalInterruptTest : public ::testing::TestWithParam<int> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
-        testprobe.calls = {0, 0, 0};
+        seams.probe.calls = {0, 0, 0};
         drainEvents();
         s = makeSurface(800, 600, 24);
     }
@@ -165,7 +167,7 @@ protected:
         drainEvents();
         SDL_FreeSurface(s);
     }
-    PumpSwap pumpswap{realPump};
+    PumpSwap pumpswap{seams, realPump};
     SDL_Surface* s;
     HFractal h;
 };
@@ -181,9 +183,9 @@ TEST_P(HFractalInterruptTest, InterruptingEventStopsAtTheFirstCheckAndStaysQueue
     }
     ASSERT_EQ(SDL_PushEvent(&e), 0);
 
-    TestView t(s, h);
+    TestView t(seams, s, h);
     h.draw(t.view);
-    EXPECT_EQ(testprobe.calls.lines, 2);  // the first segment only
+    EXPECT_EQ(seams.probe.calls.lines, 2);  // the first segment only
     EXPECT_EQ(litPixels(s), 284);
     EXPECT_EQ(h.level, 1);
 
@@ -197,7 +199,8 @@ INSTANTIATE_TEST_SUITE_P(Events, HFractalInterruptTest,
 
 TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
 {
-    PumpSwap pumpswap(realPump);
+    TestSeams seams;
+    PumpSwap pumpswap(seams, realPump);
     drainEvents();
     SDL_Surface* s = makeSurface(800, 600, 24);
     HFractal h;
@@ -208,10 +211,10 @@ TEST(HFractalMotionTest, MotionIsDroppedAndTheDrawingGoesOn)
     e.motion.y = 20;
     ASSERT_EQ(SDL_PushEvent(&e), 0);
 
-    testprobe.calls = {0, 0, 0};
-    TestView t(s, h);
+    seams.probe.calls = {0, 0, 0};
+    TestView t(seams, s, h);
     h.draw(t.view);
-    EXPECT_EQ(testprobe.calls.lines, 4094);
+    EXPECT_EQ(seams.probe.calls.lines, 4094);
     EXPECT_EQ(h.level, 0);
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0);

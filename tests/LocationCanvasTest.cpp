@@ -44,6 +44,7 @@ std::string valueOf(const std::string& record, const std::string& key)
 
 class LocationCanvas : public testing::Test {
 protected:
+    TestSeams seams;
     LocationCanvas()
     {
         testing::internal::CaptureStdout();
@@ -59,8 +60,8 @@ protected:
     }
     double width() const { return canvas.screen.surface->w / canvas.screen.xscale; }
 
-    PumpSwap never{countingPump, Interrupter::defaultinterval};
-    FractalCanvas canvas{&testinterrupter};
+    PumpSwap never{seams, seams.countingPump(), Interrupter::defaultinterval};
+    FractalCanvas canvas{&seams.interrupter};
 };
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 TEST(LocationUi, OpensAtTheRecordsPictureWithItsPageAndFields)
 {
+    TestSeams seams;
     struct Case {
         const char* record;
         const char* picture;
@@ -43,7 +44,7 @@ TEST(LocationUi, OpensAtTheRecordsPictureWithItsPageAndFields)
         ASSERT_EQ(line.action, CommandLine::Action::window) << line.error;
         EXPECT_TRUE(line.toolkitarguments.empty());
 
-        FractalUi ui{&testinterrupter};
+        FractalUi ui{&seams.interrupter};
         ui.openAt(line.request);
         PictureSet& set = ui.canvas.pictures;
         const int index = set.find(c.picture);

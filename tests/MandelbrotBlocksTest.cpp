@@ -160,15 +160,16 @@ const FrameCase frameCases[] = {
 // column loop leave; pixels outside the clip rectangle keep what they held.
 TEST(MandelbrotBlocksDraw, PixelsEqualThePlainColumnLoop)
 {
+    TestSeams seams;
     Surfaces surfaces;
     for (const FrameCase& fc : frameCases) {
         std::vector<Uint32> palette = testPalette(fc.n);
         SDL_Surface* reference = surfaces.make(fc.w, fc.h, fc.bits);
         fill(reference, sentinel);
-        TestView tr(reference, fc.x1, fc.y1, fc.x2, fc.y2);
+        TestView tr(seams, reference, fc.x1, fc.y1, fc.x2, fc.y2);
         referenceDraw(tr.view, fc.n, fc.maxsquarenorm, palette.data());
         SDL_Surface* s = surfaces.make(fc.w, fc.h, fc.bits);
-        TestView t(s, fc.x1, fc.y1, fc.x2, fc.y2);
+        TestView t(seams, s, fc.x1, fc.y1, fc.x2, fc.y2);
         for (int threads : threadcounts) {
             WorkerPool pool(threads);
             for (const KernelCase& k : kernels) {
@@ -185,20 +186,21 @@ TEST(MandelbrotBlocksDraw, PixelsEqualThePlainColumnLoop)
 // The same pixels as the drawing of the picture itself, with its own palette.
 TEST(MandelbrotBlocksDraw, PixelsEqualTheMandelbrotDrawing)
 {
-    PumpSwap pumpswap;
+    TestSeams seams;
+    PumpSwap pumpswap{seams};
     Surfaces surfaces;
     Mandelbrot m;
     m.gradientlength = 1000;
     m.colormaker = &m.colormakers[7];
     SDL_Surface* drawn = surfaces.make(203, 151, 24);
-    TestView td(drawn, -0.7445, 0.1315, -0.7425, 0.1325);
+    TestView td(seams, drawn, -0.7445, 0.1315, -0.7425, 0.1325);
     m.draw(td.view);
     std::vector<Uint32> palette(m.gradientlength);
     for (int i = 0; i < m.gradientlength; ++i)
         palette[i] = (m.*m.colormaker->make)(i);
     palette[0] = 255;
     SDL_Surface* s = surfaces.make(203, 151, 24);
-    TestView t(s, -0.7445, 0.1315, -0.7425, 0.1325);
+    TestView t(seams, s, -0.7445, 0.1315, -0.7425, 0.1325);
     for (int threads : {1, 3}) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         WorkerPool pool(threads);
@@ -215,6 +217,7 @@ TEST(MandelbrotBlocksDraw, PixelsEqualTheMandelbrotDrawing)
 // wrap, nor tall enough for two rows to land on the same one.)
 TEST(MandelbrotBlocksDraw, StoresWrapAndClipLikeTheColumnLoop)
 {
+    TestSeams seams;
     Surfaces surfaces;
     const struct {
         const char* name;
@@ -237,9 +240,9 @@ TEST(MandelbrotBlocksDraw, StoresWrapAndClipLikeTheColumnLoop)
             SDL_SetClipRect(s, &clip);
         }
         fill(reference, sentinel);
-        CanvasView vr = exactView(reference, -2.25, -1.75, 1.25, 1.75);
+        CanvasView vr = exactView(seams, reference, -2.25, -1.75, 1.25, 1.75);
         referenceDraw(vr, 8, 4.0, palette.data());
-        CanvasView v = exactView(s, -2.25, -1.75, 1.25, 1.75);
+        CanvasView v = exactView(seams, s, -2.25, -1.75, 1.25, 1.75);
         for (int threads : threadcounts) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
             WorkerPool pool(threads);
@@ -257,15 +260,16 @@ TEST(MandelbrotBlocksDraw, StoresWrapAndClipLikeTheColumnLoop)
 // clear colour; nothing changes after the drawing returned.
 TEST(MandelbrotBlocksDraw, InterruptedSweepKeepsCompleteColumnsLeftOfTheFrontier)
 {
+    TestSeams seams;
     Surfaces surfaces;
     const int w = 331, h = 203, n = 2000;
     std::vector<Uint32> palette = testPalette(n);
     SDL_Surface* reference = surfaces.make(w, h, 32);
-    TestView tr(reference, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
+    TestView tr(seams, reference, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
     referenceDraw(tr.view, n, 1000.0, palette.data());
     SDL_Surface* s = surfaces.make(w, h, 32);
     const Uint32 clear = clearColor(s);
-    TestView t(s, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
+    TestView t(seams, s, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6, deepy + 0.375e-6);
     std::mt19937 random(20240611u);
     for (int threads : threadcounts) {
         WorkerPool pool(threads);

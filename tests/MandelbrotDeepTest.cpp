@@ -44,14 +44,6 @@ PreciseView seahorseView(double width, int w, int h, double dx = 0, double dy = 
     return v;
 }
 
-// A drawing target over the surface for the view, as the canvas hands it over.
-CanvasView targetFor(SDL_Surface* s, const PreciseView& v)
-{
-    CanvasView t = deepTarget(s, v);
-    t.interrupter = &testinterrupter;
-    return t;
-}
-
 // Pixels whose colour is that of the direct count of their plane point x1 + x / xscale,
 // y2 - y / yscale, over every step-th pixel both ways.
 double shareLikeDirect(Mandelbrot& m, SDL_Surface* s, const PreciseView& v, int step, int& sampled)
@@ -74,8 +66,16 @@ double shareLikeDirect(Mandelbrot& m, SDL_Surface* s, const PreciseView& v, int 
     return (double)same / sampled;
 }
 
+void pushKey()
+{
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    ASSERT_EQ(SDL_PushEvent(&key), 0);
+}
+
 class MandelbrotDeep : public testing::Test {
 protected:
+    TestSeams seams;
     SDL_Surface* surface(int w, int h)
     {
         SDL_Surface* s = makeSurface(w, h, 32);
@@ -87,8 +87,26 @@ protected:
         for (SDL_Surface* s : surfaces)
             SDL_FreeSurface(s);
     }
-    PumpSwap never{countingPump, Interrupter::defaultinterval};
+    // A drawing target over the surface for the view, as the canvas hands it over.
+    CanvasView targetFor(SDL_Surface* s, const PreciseView& v)
+    {
+        CanvasView t = deepTarget(s, v);
+        t.interrupter = &seams.interrupter;
+        return t;
+    }
+    // The real pump, after pushing a key at check keyat, counted in seams.pumpcalls.
+    std::function<bool()> keyAtPump()
+    {
+        return [this] {
+            if (++seams.pumpcalls == keyat)
+                pushKey();
+            return realPump();
+        };
+    }
+
+    PumpSwap never{seams, seams.countingPump(), Interrupter::defaultinterval};
     std::vector<SDL_Surface*> surfaces;
+    long keyat = -1;  // -1 for none
 };
 
 }  // namespace
@@ -108,7 +126,7 @@ TEST_F(MandelbrotDeep, BothSidesOfTheSwitch)
     SDL_Surface* today = surface(w, h);
     CanvasView t = targetFor(deep, above);
     m.draw(t);
-    TestView plain(today, above.rounded().x1, above.rounded().y1, above.rounded().x2, above.rounded().y2);
+    TestView plain(seams, today, above.rounded().x1, above.rounded().y1, above.rounded().x2, above.rounded().y2);
     ASSERT_EQ(plain.view.xscale, above.xscale());
     ASSERT_EQ(plain.view.yscale, above.yscale());
     m.draw(plain.view);
@@ -238,13 +256,6 @@ PreciseView nearI(int w, int h, double width)
     return v;
 }
 
-void pushKey()
-{
-    SDL_Event key = {};
-    key.type = SDL_KEYDOWN;
-    ASSERT_EQ(SDL_PushEvent(&key), 0);
-}
-
 // The key is still queued for the main loop.
 void expectKeyBack()
 {
@@ -261,16 +272,6 @@ void expectNothingRunning(SDL_Surface* s)
     EXPECT_EQ(pixelValues(s), at);
 }
 
-// The check at which keyAtPump pushes a key, counted in pumpcalls; -1 for none.
-long keyat = -1;
-
-// The real pump, after pushing a key at check keyat.
-bool keyAtPump()
-{
-    if (++pumpcalls == keyat)
-        pushKey();
-    return realPump();
-}
 
 }  // namespace
 
@@ -278,7 +279,7 @@ bool keyAtPump()
 // work) before any pixel is drawn.
 TEST_F(MandelbrotDeep, KeyStopsTheReferenceOrbit)
 {
-    PumpSwap real(realPump, Interrupter::defaultinterval);
+    PumpSwap real(seams, realPump, Interrupter::defaultinterval);
     Mandelbrot m;
     m.gradientlength = 4000000;
     PreciseView v = interiorView(32, 24);
@@ -291,7 +292,7 @@ TEST_F(MandelbrotDeep, KeyStopsTheReferenceOrbit)
         t.pool = threads ? &pool : &DrawContext::callingThread();
         pushKey();
         m.draw(t);
-        EXPECT_TRUE(testinterrupter.interrupted());
+        EXPECT_TRUE(seams.interrupter.interrupted());
         EXPECT_EQ(litPixels(s), 0);
         expectNothingRunning(s);
         expectKeyBack();
@@ -302,18 +303,18 @@ TEST_F(MandelbrotDeep, KeyStopsTheReferenceOrbit)
 // it at its first check: nothing is drawn and no reference orbit is begun.
 TEST_F(MandelbrotDeep, KeyStopsTheLongestPalette)
 {
-    PumpSwap keyafter(keyAtPump, 0);
+    PumpSwap keyafter(seams, keyAtPump(), 0);
     PreciseView v = interiorView(32, 24);
     drainEvents();
     SDL_Surface* s = surface(32, 24);
     CanvasView t = targetFor(s, v);
     Mandelbrot m;
     m.gradientlength = Mandelbrot::maxgradientlength;
-    pumpcalls = 0;
+    seams.pumpcalls = 0;
     keyat = 1;
     m.draw(t);
-    EXPECT_TRUE(testinterrupter.interrupted());
-    EXPECT_EQ(pumpcalls, 1);
+    EXPECT_TRUE(seams.interrupter.interrupted());
+    EXPECT_EQ(seams.pumpcalls, 1);
     EXPECT_EQ(litPixels(s), 0);
     EXPECT_EQ(m.reference().computed(), 0);
     expectKeyBack();
@@ -324,7 +325,7 @@ TEST_F(MandelbrotDeep, KeyStopsTheLongestPalette)
 // the steps again and draws what a fresh picture draws.
 TEST_F(MandelbrotDeep, KeyStopsTheBilinearSteps)
 {
-    PumpSwap keyafter(keyAtPump, 0);
+    PumpSwap keyafter(seams, keyAtPump(), 0);
     const int n = 1 << 20, w = 32, h = 24;
     // The palette asks once every paletteinterval entries, the orbit every stopinterval
     // iterations.
@@ -340,10 +341,10 @@ TEST_F(MandelbrotDeep, KeyStopsTheBilinearSteps)
         t.pool = threads ? &pool : &DrawContext::callingThread();
         Mandelbrot m;
         m.gradientlength = n;
-        pumpcalls = 0;
+        seams.pumpcalls = 0;
         keyat = orbitchecks + 3;
         m.draw(t);
-        EXPECT_TRUE(testinterrupter.interrupted());
+        EXPECT_TRUE(seams.interrupter.interrupted());
         EXPECT_EQ(litPixels(s), 0);
         EXPECT_EQ(m.reference().orbit().length(), n + 2) << "the orbit is complete and held";
         expectNothingRunning(s);
@@ -351,7 +352,7 @@ TEST_F(MandelbrotDeep, KeyStopsTheBilinearSteps)
 
         keyat = -1;
         m.draw(t);
-        ASSERT_FALSE(testinterrupter.interrupted());
+        ASSERT_FALSE(seams.interrupter.interrupted());
         EXPECT_EQ(m.reference().computed(), 1);
         Mandelbrot fresh;
         fresh.gradientlength = n;
@@ -406,7 +407,7 @@ TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
             testing::internal::CaptureStderr();
             m.draw(t);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-            EXPECT_FALSE(testinterrupter.interrupted());
+            EXPECT_FALSE(seams.interrupter.interrupted());
             EXPECT_EQ(t.failure.cause, c.cause);
             if (c.cause == Cause::none) {
                 EXPECT_EQ(pixelValues(s), pixelValues(expected));
@@ -432,7 +433,7 @@ TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
 // a share of the first drawing's checks is not the same share of the second's.
 TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
 {
-    PumpSwap keyafter(keyAtPump, 0);
+    PumpSwap keyafter(seams, keyAtPump(), 0);
     // Below the limit from which every deep view counts with the steps.
     const int n = ReferenceCache::steplimit / 2;
     // The palette asks once every paletteinterval entries, the orbit every stopinterval
@@ -448,24 +449,24 @@ TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
         CanvasView t = targetFor(s, v);
         t.pool = threads ? &pool : &DrawContext::callingThread();
         drainEvents();
-        pumpcalls = 0;
+        seams.pumpcalls = 0;
         keyat = -1;
         Mandelbrot whole;
         whole.gradientlength = n;
         whole.draw(t);
-        ASSERT_FALSE(testinterrupter.interrupted());
-        ASSERT_GT(pumpcalls, orbitchecks + 5);
-        const long checks = pumpcalls;
+        ASSERT_FALSE(seams.interrupter.interrupted());
+        ASSERT_GT(seams.pumpcalls, orbitchecks + 5);
+        const long checks = seams.pumpcalls;
 
         bool partial = false;
         for (int fifths = 1; fifths < 5 && !partial; ++fifths) {
             SCOPED_TRACE(testing::Message() << "key at " << fifths << " fifths");
             keyat = orbitchecks + (checks - orbitchecks) * fifths / 5;
-            pumpcalls = 0;
+            seams.pumpcalls = 0;
             Mandelbrot m;
             m.gradientlength = n;
             m.draw(t);
-            if (!testinterrupter.interrupted())
+            if (!seams.interrupter.interrupted())
                 continue;  // the drawing ended before the key's check
             const long lit = litPixels(s);
             EXPECT_LT(lit, w * h);
@@ -482,8 +483,8 @@ TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
 // between them, whole tiles only. The first checks fall into the reference orbit.
 TEST_F(MandelbrotDeep, StoppedDrawingKeepsCompleteColumnsOnTheLeft)
 {
-    static long stopat;
-    PumpSwap stop([] { return ++pumpcalls >= stopat; }, 0);
+    long stopat = LONG_MAX;
+    PumpSwap stop(seams, [&] { return ++seams.pumpcalls >= stopat; }, 0);
     const int w = 257, h = 151;
     // A picture of its own for each drawing, which computes its reference orbit.
     auto drawFresh = [](CanvasView& target) {
@@ -501,7 +502,7 @@ TEST_F(MandelbrotDeep, StoppedDrawingKeepsCompleteColumnsOnTheLeft)
     CanvasView tc = targetFor(complete, v);
     stopat = LONG_MAX;
     drawFresh(tc);
-    ASSERT_FALSE(testinterrupter.interrupted());
+    ASSERT_FALSE(seams.interrupter.interrupted());
     std::vector<Uint32> colours = pixelValues(complete);
     std::sort(colours.begin(), colours.end());
     ASSERT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 20) << "colours";
@@ -512,18 +513,18 @@ TEST_F(MandelbrotDeep, StoppedDrawingKeepsCompleteColumnsOnTheLeft)
         t.pool = threads ? &pool : &DrawContext::callingThread();
         const bool onethread = threads == 0;
         const MandelbrotBlocks::Layout l = MandelbrotBlocks::layout(w, h, onethread ? 1 : threads);
-        pumpcalls = 0;
+        seams.pumpcalls = 0;
         stopat = LONG_MAX;
         drawFresh(t);
-        const long whole = pumpcalls;
+        const long whole = seams.pumpcalls;
         for (long at : {1L, 2L, whole / 5, whole / 3, whole / 2, whole - 1}) {
             SCOPED_TRACE(testing::Message() << threads << " threads, stop at check " << at << " of "
                                             << whole);
             fillJunk(s);
-            pumpcalls = 0;
+            seams.pumpcalls = 0;
             stopat = at;
             drawFresh(t);
-            const bool interrupted = testinterrupter.interrupted();
+            const bool interrupted = seams.interrupter.interrupted();
             const Sweep sweep = sweepOf(s, complete, l);
             expectSweepShape(sweep, onethread);
             // On workers the drawing may finish before the poll that would stop it; the calling

@@ -68,6 +68,7 @@ void PrintTo(const PathParam& p, std::ostream* os) { *os << p.name; }
 
 class KernelPaths : public testing::TestWithParam<PathParam> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
         if (GetParam().path == KernelPath::Avx2 && !processorHasAvx2())
@@ -93,7 +94,7 @@ TEST_P(ComparedPaths, EveryPixelCountsLikeTheScalarLoop)
     for (const FrameCase& f : frames) {
         SCOPED_TRACE(f.name);
         SDL_Surface* s = makeSurface(f.w, f.h, 8);
-        TestView t(s, f.x1, f.y1, f.x2, f.y2);
+        TestView t(seams, s, f.x1, f.y1, f.x2, f.y2);
         const CanvasView& v = t.view;
         std::vector<double> cy(f.h);
         std::vector<int> counts(f.h);

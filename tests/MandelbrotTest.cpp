@@ -49,7 +49,8 @@ Uint32* failingPalette(int entries)
 // Restores every switch a test may turn and leaves the event queue empty on both sides.
 class MandelbrotDraw : public testing::Test {
 protected:
-    PumpSwap pumpswap{testinterrupter.pump, testinterrupter.interval};
+    TestSeams seams;
+    PumpSwap pumpswap{seams, seams.interrupter.pump, seams.interrupter.interval};
     std::vector<SDL_Surface*> surfaces;
 
     SDL_Surface* surface(int w, int h, int bits)
@@ -99,7 +100,7 @@ TEST_F(MandelbrotDraw, EscapeCountsAndColoursOfSinglePoints)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MandelbrotKernel::scalarCount(c.cx, c.cy, 256, c.maxsquarenorm), c.count);
         SDL_Surface* s = surface(1, 1, 32);
-        TestView t(s, c.cx, c.cy - 1, c.cx + 1, c.cy);
+        TestView t(seams, s, c.cx, c.cy - 1, c.cx + 1, c.cy);
         ASSERT_EQ(t.view.planeX(0), c.cx);
         ASSERT_EQ(t.view.planeY(0), c.cy);
         Mandelbrot m;
@@ -125,7 +126,7 @@ TEST_F(MandelbrotDraw, StartupViewPixelsInEveryDepth)
         SCOPED_TRACE(bits);
         SDL_Surface* s = surface(800, 600, bits);
         Mandelbrot m;
-        TestView t(s, m);
+        TestView t(seams, s, m);
         m.draw(t.view);
         for (const auto& p : pixels) {
             SCOPED_TRACE(testing::Message() << "pixel " << p.x << "," << p.y);
@@ -144,7 +145,7 @@ TEST_F(MandelbrotDraw, PaletteIsBuiltOncePerDrawInOrder)
 {
     SDL_Surface* s = surface(40, 30, 32);
     CountingMandelbrot m;
-    TestView t(s, m);
+    TestView t(seams, s, m);
     m.draw(t.view);
     ASSERT_EQ(m.calls.size(), 256u);
     for (int i = 0; i < 256; ++i)
@@ -167,7 +168,7 @@ TEST_F(MandelbrotDraw, ShortGradientsDrawAllBlack)
         SDL_Surface* s = surface(40, 30, 32);
         CountingMandelbrot m;
         m.gradientlength = c.n;
-        TestView t(s, m);
+        TestView t(seams, s, m);
         m.draw(t.view);
         EXPECT_EQ(m.calls, c.calls);
         // Every pixel takes entry 0, which is black whatever the scheme made of it.
@@ -186,7 +187,7 @@ TEST_F(MandelbrotDraw, EmptySurfacesBuildThePaletteOnly)
         SDL_Surface* s = surface(size.first, size.second, 24);
         ASSERT_NE(s, nullptr);
         CountingMandelbrot m;
-        TestView t(s, m);
+        TestView t(seams, s, m);
         m.draw(t.view);
         EXPECT_EQ(m.calls.size(), 256u);
     }
@@ -201,7 +202,7 @@ TEST_F(MandelbrotDraw, ClipRectangleBoundsTheStore)
     SDL_Rect clip = {10, 5, 20, 15};
     SDL_SetClipRect(clipped, &clip);
     Mandelbrot m;
-    TestView tf(full, m), tc(clipped, m);
+    TestView tf(seams, full, m), tc(seams, clipped, m);
     m.draw(tf.view);
     m.draw(tc.view);
     for (int y = 0; y < 30; ++y)
@@ -233,7 +234,7 @@ TEST_F(MandelbrotDraw, ResetParametersRestoresTheDefaults)
 TEST_F(MandelbrotDraw, LongestPaletteIsBuilt)
 {
     SDL_Surface* s = surface(2, 2, 32);
-    TestView t(s, 1, -2, 3, 0);
+    TestView t(seams, s, 1, -2, 3, 0);
     Mandelbrot m;
     m.gradientlength = Mandelbrot::maxgradientlength;
     ASSERT_EQ(Mandelbrot::maxgradientlength, 16777216);
@@ -272,7 +273,7 @@ TEST_F(MandelbrotDraw, PaletteThatCannotBeBuiltLeavesTheDrawingClear)
         CountingMandelbrot m;
         m.newpalette = c.failallocation ? failingPalette : Mandelbrot::newPalette;
         m.gradientlength = c.n;
-        TestView t(s, m);
+        TestView t(seams, s, m);
         testing::internal::CaptureStderr();
         m.draw(t.view);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -354,11 +355,11 @@ TEST_F(MandelbrotThreads, InterruptingEventStopsAtTheFirstCheck)
                 fillJunk(s);
                 Mandelbrot m;
                 m.path = p.path;
-                TestView tv(s, m);
+                TestView tv(seams, s, m);
                 tv.view.pool = t.pool ? t.pool : &DrawContext::callingThread();
                 m.draw(tv.view);
                 EXPECT_EQ(litPixels(s), 0);
-                EXPECT_TRUE(testinterrupter.interrupted());
+                EXPECT_TRUE(seams.interrupter.interrupted());
                 SDL_Event back;
                 ASSERT_EQ(SDL_PollEvent(&back), 1);
                 EXPECT_EQ(back.type, type);
@@ -372,7 +373,7 @@ TEST_F(MandelbrotDraw, MotionEventIsConsumedAndTheDrawingCompletes)
     ASSERT_EQ(SDL_PushEvent(&event), 0);
     SDL_Surface* s = surface(40, 30, 32);
     Mandelbrot m;
-    TestView t(s, m);
+    TestView t(seams, s, m);
     m.draw(t.view);
     EXPECT_EQ(litPixels(s), 40 * 30);
     SDL_Event left;
@@ -387,14 +388,14 @@ TEST_F(MandelbrotDraw, MotionEventIsConsumedAndTheDrawingCompletes)
 TEST_F(MandelbrotThreads, InterruptedDrawingKeepsCompleteColumnsOnTheLeft)
 {
     static int checks, stopat;
-    PumpSwap stop([] { return ++checks >= stopat; });
+    PumpSwap stop(seams, [] { return ++checks >= stopat; });
     const int w = 257, h = 151;
     const double x1 = deepx - 0.5e-6, y1 = deepy - 0.375e-6, x2 = deepx + 0.5e-6, y2 = deepy + 0.375e-6;
     SDL_Surface* complete = surface(w, h, 32);
     SDL_Surface* s = surface(w, h, 32);
     Mandelbrot m;
     m.gradientlength = 2000;
-    TestView tc(complete, x1, y1, x2, y2);
+    TestView tc(seams, complete, x1, y1, x2, y2);
     referenceDraw(m, tc.view);
     int wholeoncaller = 0;  // the checks of the scalar drawing on the calling thread
     for (const PathCase& p : pathCases) {
@@ -406,7 +407,7 @@ TEST_F(MandelbrotThreads, InterruptedDrawingKeepsCompleteColumnsOnTheLeft)
             const bool onethread = t.pool == nullptr || t.pool->threads() == 1;
             const MandelbrotBlocks::Layout l =
                 MandelbrotBlocks::layout(w, h, t.pool ? t.pool->threads() : 1);
-            TestView tv(s, x1, y1, x2, y2);
+            TestView tv(seams, s, x1, y1, x2, y2);
             tv.view.pool = t.pool ? t.pool : &DrawContext::callingThread();
             checks = 0;
             stopat = INT_MAX;
@@ -428,7 +429,7 @@ TEST_F(MandelbrotThreads, InterruptedDrawingKeepsCompleteColumnsOnTheLeft)
                 checks = 0;
                 stopat = at;
                 m.draw(tv.view);
-                const bool interrupted = testinterrupter.interrupted();
+                const bool interrupted = seams.interrupter.interrupted();
                 EXPECT_LE(checks, at);
                 EXPECT_EQ(interrupted, checks == at);
                 if (onethread) {
@@ -455,8 +456,8 @@ TEST_F(MandelbrotThreads, InterruptedDrawingKeepsCompleteColumnsOnTheLeft)
 // in the sweep's shape.
 TEST_F(MandelbrotThreads, KeyAtARandomMomentLeavesNoWorkerAndNoHalfWrittenPixel)
 {
-    testinterrupter.pump = realPump;
-    testinterrupter.interval = Interrupter::defaultinterval;
+    seams.interrupter.pump = realPump;
+    seams.interrupter.interval = Interrupter::defaultinterval;
     const int w = 331, h = 203;
     const double x1 = deepx - 0.5e-6, y1 = deepy - 0.375e-6, x2 = deepx + 0.5e-6, y2 = deepy + 0.375e-6;
     SDL_Surface* complete = surface(w, h, 24);
@@ -464,12 +465,12 @@ TEST_F(MandelbrotThreads, KeyAtARandomMomentLeavesNoWorkerAndNoHalfWrittenPixel)
     Mandelbrot m;
     m.gradientlength = 2000;
     m.colormaker = &m.colormakers[5];  // Modulo1: neighbouring counts differ in every channel
-    TestView tc(complete, x1, y1, x2, y2);
+    TestView tc(seams, complete, x1, y1, x2, y2);
     referenceDraw(m, tc.view);
     std::mt19937 random(20240611u);
     typedef std::chrono::steady_clock Clock;
     for (const Threads& t : threadCases()) {
-        TestView tv(s, x1, y1, x2, y2);
+        TestView tv(seams, s, x1, y1, x2, y2);
         tv.view.pool = t.pool ? t.pool : &DrawContext::callingThread();
         drainEvents();  // a key that came after the last drawing
         const Clock::time_point start = Clock::now();
@@ -503,7 +504,7 @@ TEST_F(MandelbrotThreads, KeyAtARandomMomentLeavesNoWorkerAndNoHalfWrittenPixel)
             const Sweep sweep = sweepOf(s, complete, l);
             expectSweepShape(sweep, onethread);
             // Cleared points cannot be told from those inside the set, which are black too.
-            EXPECT_TRUE(testinterrupter.interrupted() || sweep.firstincomplete == w);
+            EXPECT_TRUE(seams.interrupter.interrupted() || sweep.firstincomplete == w);
         }
     }
 }
@@ -545,17 +546,17 @@ const FrameCase frameCases[] = {
 // Every frame, drawn on every kernel path and thread count, is the plain one-thread picture.
 TEST_F(MandelbrotThreads, SamePixelsOnEveryThreadCountAndPath)
 {
-    PumpSwap pumpswap;
+    PumpSwap pumpswap{seams};
     for (const FrameCase& fc : frameCases) {
         Mandelbrot m;
         m.gradientlength = fc.n;
         m.colormaker = &m.colormakers[fc.scheme];
         m.maxsquarenorm = fc.maxsquarenorm;
         SDL_Surface* reference = surface(fc.w, fc.h, fc.bits);
-        TestView tr(reference, fc.x1, fc.y1, fc.x2, fc.y2);
+        TestView tr(seams, reference, fc.x1, fc.y1, fc.x2, fc.y2);
         referenceDraw(m, tr.view);
         SDL_Surface* s = surface(fc.w, fc.h, fc.bits);
-        TestView tv(s, fc.x1, fc.y1, fc.x2, fc.y2);
+        TestView tv(seams, s, fc.x1, fc.y1, fc.x2, fc.y2);
         for (const PathCase& p : pathCases)
             for (const Threads& t : threadCases()) {
                 SCOPED_TRACE(testing::Message() << fc.name << ", " << p.name << ", " << t.name);
@@ -563,7 +564,7 @@ TEST_F(MandelbrotThreads, SamePixelsOnEveryThreadCountAndPath)
                 m.path = p.path;
                 tv.view.pool = t.pool ? t.pool : &DrawContext::callingThread();
                 m.draw(tv.view);
-                EXPECT_FALSE(testinterrupter.interrupted());
+                EXPECT_FALSE(seams.interrupter.interrupted());
                 EXPECT_EQ(pixelValues(s), pixelValues(reference));
             }
     }
@@ -582,7 +583,7 @@ TEST_F(MandelbrotDraw, VectorAndScalarDrawingsAgree)
     };
     for (const auto& v : views) {
         SDL_Surface* reference = surface(v.w, v.h, 24);
-        TestView tr(reference, v.x1, v.y1, v.x2, v.y2);
+        TestView tr(seams, reference, v.x1, v.y1, v.x2, v.y2);
         Mandelbrot m;
         m.gradientlength = 1000;
         m.path = KernelPath::Scalar;
@@ -593,7 +594,7 @@ TEST_F(MandelbrotDraw, VectorAndScalarDrawingsAgree)
             SCOPED_TRACE(testing::Message() << v.w << "x" << v.h << " " << p.name);
             m.path = p.path;
             SDL_Surface* s = surface(v.w, v.h, 24);
-            TestView t(s, v.x1, v.y1, v.x2, v.y2);
+            TestView t(seams, s, v.x1, v.y1, v.x2, v.y2);
             m.draw(t.view);
             ASSERT_EQ(s->pitch, reference->pitch);
             EXPECT_EQ(memcmp(s->pixels, reference->pixels, size_t(s->pitch) * s->h), 0);

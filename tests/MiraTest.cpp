@@ -17,10 +17,11 @@ namespace {
 // is seen; restores the real pump afterwards.
 class MiraTest : public testing::Test {
 protected:
-    PumpSwap pumpswap;
+    TestSeams seams;
+    PumpSwap pumpswap{seams};
     Mira mira;
 
-    void SetUp() override { testprobe.calls.pixels = 0; }
+    void SetUp() override { seams.probe.calls.pixels = 0; }
 
     // Draws and returns what the drawing printed.
     std::string drawCaptured(CanvasView& v)
@@ -77,10 +78,10 @@ TEST_F(MiraTest, StatesLandWhereTheMapPutsThem)
         // The surface shows only the square of the tolerance about the expected state. The
         // first hundred passes plot in opaque black, which only the alpha channel tells apart.
         SDL_Surface* s = makeSurface(100, 100, 32);
-        CanvasView v = exactView(s, c.x - c.tolerance, c.y - c.tolerance, c.x + c.tolerance, c.y + c.tolerance);
-        testprobe.calls.pixels = 0;
+        CanvasView v = exactView(seams, s, c.x - c.tolerance, c.y - c.tolerance, c.x + c.tolerance, c.y + c.tolerance);
+        seams.probe.calls.pixels = 0;
         drawOnly(c.index, v);
-        EXPECT_EQ(testprobe.calls.pixels, 1);
+        EXPECT_EQ(seams.probe.calls.pixels, 1);
         EXPECT_EQ(litPixels(s), 1);
         SDL_FreeSurface(s);
     }
@@ -108,9 +109,9 @@ TEST_F(MiraTest, PassColourChangesEveryHundredPasses)
         for (const ColorCase& c : colorCases) {
             SCOPED_TRACE(testing::Message() << "pass " << c.pass << ", " << bits << " bits");
             SDL_Surface* s = makeSurface(400, 300, bits);
-            TestView tv(s, mira);
+            TestView tv(seams, s, mira);
             drawOnly(c.pass, tv.view);
-            EXPECT_EQ(testprobe.calls.pixels, 1);
+            EXPECT_EQ(seams.probe.calls.pixels, 1);
             if (bits == 24 && c.rgba == 0x000000FF) {
                 // Opaque black cannot be told from the clear on the screen.
                 EXPECT_EQ(litPixels(s), 0);
@@ -120,7 +121,7 @@ TEST_F(MiraTest, PassColourChangesEveryHundredPasses)
                 EXPECT_EQ(rgbaAt(s, px, py), c.rgba);
             }
             SDL_FreeSurface(s);
-            testprobe.calls.pixels = 0;
+            seams.probe.calls.pixels = 0;
         }
     }
 }
@@ -153,16 +154,16 @@ const PassCase passCases[] = {
 TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryHundredPasses)
 {
     SDL_Surface* s = makeSurface(80, 60, 24);
-    TestView tv(s, mira);
+    TestView tv(seams, s, mira);
     for (const PassCase& c : passCases) {
         SCOPED_TRACE(testing::Message() << "iterations " << c.iterations << ", drawoffset " << c.drawoffset);
         mira.iterations = c.iterations;
         mira.drawoffset = c.drawoffset;
-        pumpcalls = 0;
-        testprobe.calls.pixels = 0;
+        seams.pumpcalls = 0;
+        seams.probe.calls.pixels = 0;
         std::string out = drawCaptured(tv.view);
-        EXPECT_EQ(testprobe.calls.pixels, c.plotted);
-        EXPECT_EQ(pumpcalls, c.checks);
+        EXPECT_EQ(seams.probe.calls.pixels, c.plotted);
+        EXPECT_EQ(seams.pumpcalls, c.checks);
         EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
     }
     SDL_FreeSurface(s);
@@ -226,15 +227,15 @@ TEST_F(MiraTest, PixelsAreThoseOfTheOldPointByPointDrawing)
             clip = c.clip;
             SDL_SetClipRect(s, &clip);
         }
-        TestView fitted(s, mira), fittedold(old, mira);
-        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(s, c.x1, c.y1, c.x2, c.y2);
-        CanvasView vold = c.x1 == c.x2 ? fittedold.view : exactView(old, c.x1, c.y1, c.x2, c.y2);
-        testprobe.calls.pixels = 0;
+        TestView fitted(seams, s, mira), fittedold(seams, old, mira);
+        CanvasView v = c.x1 == c.x2 ? fitted.view : exactView(seams, s, c.x1, c.y1, c.x2, c.y2);
+        CanvasView vold = c.x1 == c.x2 ? fittedold.view : exactView(seams, old, c.x1, c.y1, c.x2, c.y2);
+        seams.probe.calls.pixels = 0;
         drawTheOldWay(mira, vold);
-        const long oldcalls = testprobe.calls.pixels;
-        testprobe.calls.pixels = 0;
+        const long oldcalls = seams.probe.calls.pixels;
+        seams.probe.calls.pixels = 0;
         drawCaptured(v);
-        EXPECT_EQ(testprobe.calls.pixels, oldcalls);
+        EXPECT_EQ(seams.probe.calls.pixels, oldcalls);
         EXPECT_EQ(pixelValues(s), pixelValues(old));
         EXPECT_GT(litPixels(s), 100);
         SDL_FreeSurface(old);
@@ -245,7 +246,7 @@ TEST_F(MiraTest, PixelsAreThoseOfTheOldPointByPointDrawing)
 TEST_F(MiraTest, SummaryShowsTheParameters)
 {
     SDL_Surface* s = makeSurface(80, 60, 24);
-    TestView tv(s, mira);
+    TestView tv(seams, s, mira);
     mira.a = -1.5;
     mira.b = 0.25;
     mira.iterations = 0;
@@ -257,7 +258,7 @@ TEST_F(MiraTest, ClearsAndDrawsTheAttractorInsideTheDefaultView)
 {
     SDL_Surface* s = makeSurface(200, 150, 32);
     SDL_FillRect(s, NULL, 0xFFFFFFFF);
-    TestView tv(s, mira);
+    TestView tv(seams, s, mira);
     mira.iterations = 20000;
     drawCaptured(tv.view);
     // The orbit stays within about -25 to 29 across and -19 to 19 up: with 1.875 pixels per
@@ -291,18 +292,18 @@ TEST_F(MiraTest, PointsOffTheSurfaceAreSkipped)
     for (const PartViewCase& c : partViewCases) {
         SCOPED_TRACE(c.name);
         SDL_Surface* s = makeSurface(200, 200, 24);
-        CanvasView v = exactView(s, c.x1, c.y1, c.x2, c.y2);
+        CanvasView v = exactView(seams, s, c.x1, c.y1, c.x2, c.y2);
         mira.iterations = 200000;
         drawCaptured(v);
         long lit = litPixels(s);
         if (c.someLit) {
             EXPECT_GT(lit, 0);
-            EXPECT_LT(lit, testprobe.calls.pixels);
+            EXPECT_LT(lit, seams.probe.calls.pixels);
         } else {
             EXPECT_EQ(lit, 0);
         }
         SDL_FreeSurface(s);
-        testprobe.calls.pixels = 0;
+        seams.probe.calls.pixels = 0;
     }
 }
 
@@ -312,12 +313,12 @@ protected:
     void SetUp() override
     {
         MiraTest::SetUp();
-        testinterrupter.pump = realPump;
+        seams.interrupter.pump = realPump;
         // Long enough that only the start of a drawing makes its first check pump.
-        testinterrupter.interval = 60000000;
+        seams.interrupter.interval = 60000000;
         drainEvents();
         // A pump now, so that the next one is not due by the clock.
-        testinterrupter.check();
+        seams.interrupter.check();
     }
 };
 
@@ -359,17 +360,17 @@ TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "event type " << int(c.type));
         SDL_Surface* s = makeSurface(80, 60, 24);
-        TestView tv(s, mira);
+        TestView tv(seams, s, mira);
         mira.iterations = 10;
         mira.drawoffset = -1;
-        testprobe.calls.pixels = 0;
+        seams.probe.calls.pixels = 0;
         SDL_Event pushed = eventOf(c.type);
         ASSERT_EQ(SDL_PushEvent(&pushed), 0);
         std::string out = drawCaptured(tv.view);
         SDL_Event got;
         if (c.interrupts) {
             // The check before pass 0 stopped the drawing.
-            EXPECT_EQ(testprobe.calls.pixels, 0);
+            EXPECT_EQ(seams.probe.calls.pixels, 0);
             EXPECT_EQ(out, "");
             ASSERT_EQ(SDL_PollEvent(&got), 1);
             EXPECT_EQ(got.type, c.type);
@@ -380,13 +381,13 @@ TEST_F(MiraPumpTest, EventsPolledDuringADrawing)
                 EXPECT_EQ(got.resize.w, 640);
             }
         } else {
-            EXPECT_EQ(testprobe.calls.pixels, 10);
+            EXPECT_EQ(seams.probe.calls.pixels, 10);
             EXPECT_EQ(out, "a = 0.7000; b = 0.99800\n");
         }
         EXPECT_EQ(SDL_PollEvent(&got), 0);
         SDL_FreeSurface(s);
         // Not due again by the clock before the next case's drawing.
-        testinterrupter.check();
+        seams.interrupter.check();
     }
 }
 

@@ -136,6 +136,7 @@ const Parameter added = {"scale", "Scale", "N", ParameterKind::whole, 1, 9, 2,
 // their lines. On a picture without parameters, the help gains that picture's heading.
 TEST(AddedParameter, AppearsAsAFieldAnOptionAndAHelpLine)
 {
+    TestSeams seams;
     struct Case {
         const char* picture;
         int page;            // the picture's page on the outer tab bar
@@ -155,7 +156,7 @@ TEST(AddedParameter, AppearsAsAFieldAnOptionAndAHelpLine)
         scale = 3;
 
         {
-            FractalUi ui(&testinterrupter, nullptr, nullptr, kinds);
+            FractalUi ui(&seams.interrupter, nullptr, nullptr, kinds);
             auto* field = dynamic_cast<Fl_Value_Input*>(ui.field(c.picture, "scale"));
             ASSERT_NE(field, nullptr);
             EXPECT_EQ(field->parent(), ui.tabs->child(c.page));

@@ -65,11 +65,12 @@ std::vector<double> parameters(FractalCanvas& c)
 
 class DrawingContract : public ::testing::TestWithParam<PictureCase> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
-        testinterrupter.pump = [] { return true; };  // no drawing during the canvas's construction
+        seams.interrupter.pump = [] { return true; };  // no drawing during the canvas's construction
         canvas = new FractalCanvas;
-        testinterrupter.pump = [] { return false; }; // drawings below run to their end
+        seams.interrupter.pump = [] { return false; }; // drawings below run to their end
         picture = GetParam().pick(*canvas);
         testing::internal::CaptureStdout();
     }
@@ -78,7 +79,7 @@ protected:
         testing::internal::GetCapturedStdout();
         delete canvas;
     }
-    PumpSwap pumpswap{testinterrupter.pump, testinterrupter.interval};
+    PumpSwap pumpswap{seams, seams.interrupter.pump, seams.interrupter.interval};
     FractalCanvas* canvas;
     Picture* picture;
 };
@@ -135,7 +136,7 @@ TEST_P(DrawingContract, DrawingIsTheSameOnAnySurfaceContent)
         SDL_Surface* a = makeSurface(160, 120, bits);
         SDL_Surface* b = makeSurface(160, 120, bits);
         fillJunk(a, 1);
-        TestView va(a, *picture), vb(b, *picture);
+        TestView va(seams, a, *picture), vb(seams, b, *picture);
         CanvasView saved = va.view;
         std::vector<double> before = parameters(*canvas);
         picture->draw(va.view);
@@ -157,7 +158,7 @@ TEST_P(DrawingContract, DrawingIsTheSameOnAnySurfaceContent)
 TEST_P(DrawingContract, DrawnPixelsAreOpaque)
 {
     SDL_Surface* s = makeSurface(160, 120, 32);
-    TestView v(s, *picture);
+    TestView v(seams, s, *picture);
     picture->draw(v.view);
     long transparentcolour = 0;
     for (int y = 0; y < s->h; ++y)
@@ -179,7 +180,7 @@ TEST_P(DrawingContract, NothingOutsideTheClipRectangle)
     std::vector<Uint8> junk = bytes(s);
     SDL_Rect clip = {40, 30, 80, 60};
     SDL_SetClipRect(s, &clip);
-    TestView v(s, *picture);
+    TestView v(seams, s, *picture);
     picture->draw(v.view);
     std::vector<Uint8> after = bytes(s);
     long outsidechanged = 0;
@@ -198,17 +199,17 @@ TEST_P(DrawingContract, NothingOutsideTheClipRectangle)
 // first check and stays queued for the loop; the others never look at the queue.
 TEST_P(DrawingContract, QueuedKeyPress)
 {
-    testinterrupter.pump = realPump;
+    seams.interrupter.pump = realPump;
     drainEvents();
     SDL_Event key = {};
     key.type = SDL_KEYDOWN;
     ASSERT_EQ(SDL_PushEvent(&key), 0);
     SDL_Surface* s = makeSurface(160, 120, 24);
     SDL_Surface* full = makeSurface(160, 120, 24);
-    TestView v(s, *picture), vfull(full, *picture);
+    TestView v(seams, s, *picture), vfull(seams, full, *picture);
     picture->draw(v.view);
     EXPECT_EQ(drainEvents(), std::vector<int>{SDL_KEYDOWN});
-    testinterrupter.pump = [] { return false; };
+    seams.interrupter.pump = [] { return false; };
     picture->draw(vfull.view);
     if (GetParam().interruptible)
         EXPECT_LT(litPixels(s), litPixels(full) / 10 + 2) << "stopped at the first check";
@@ -244,7 +245,7 @@ TEST_P(DrawingContract, PartsOfAnImageGetTheWholeDrawing)
     SDL_Surface* whole = makeSurface(400, 300, 32);
     for (const ViewRect& v : views) {
         SCOPED_TRACE(testing::Message() << "view " << v.x1 << "," << v.y1 << " " << v.x2 << "," << v.y2);
-        TestView t(whole, v.x1, v.y1, v.x2, v.y2);
+        TestView t(seams, whole, v.x1, v.y1, v.x2, v.y2);
         picture->draw(t.view);
         EXPECT_GT(litPixels(whole), 0);
         PartedView parted(t.view, columns, rows, 32);
@@ -259,8 +260,9 @@ TEST_P(DrawingContract, PartsOfAnImageGetTheWholeDrawing)
 // check of the queue.
 TEST(OrderedPictures, OrderBelowZeroOnlyClears)
 {
-    PumpSwap pumpswap;
-    FractalCanvas canvas{&testinterrupter};
+    TestSeams seams;
+    PumpSwap pumpswap{seams};
+    FractalCanvas canvas{&seams.interrupter};
     struct Case {
         const char* name;
         Picture* picture;
@@ -276,13 +278,13 @@ TEST(OrderedPictures, OrderBelowZeroOnlyClears)
             SDL_Surface* s = makeSurface(160, 120, 24);
             SDL_FillRect(s, NULL, SDL_MapRGBA(s->format, 200, 100, 50, 255));
             *c.order = order;
-            TestView t(s, *c.picture);
-            testprobe.calls = {0, 0, 0};
-            pumpcalls = 0;
+            TestView t(seams, s, *c.picture);
+            seams.probe.calls = {0, 0, 0};
+            seams.pumpcalls = 0;
             c.picture->draw(t.view);
             EXPECT_EQ(litPixels(s), 0);
-            EXPECT_EQ(testprobe.calls.pixels + testprobe.calls.lines + testprobe.calls.trigons, 0);
-            EXPECT_EQ(pumpcalls, 0);
+            EXPECT_EQ(seams.probe.calls.pixels + seams.probe.calls.lines + seams.probe.calls.trigons, 0);
+            EXPECT_EQ(seams.pumpcalls, 0);
             SDL_FreeSurface(s);
         }
 }

@@ -24,12 +24,12 @@ struct Pt {
 };
 
 // A view whose mapping is plain: pixel (px, py) is the plane point (px, -py), so the cases
-// below can be written in pixel coordinates.
-CanvasView pixelView(SDL_Surface* s)
+// below can be written in pixel coordinates; the probe counts its primitive calls.
+CanvasView pixelView(SDL_Surface* s, PlotProbe& probe)
 {
     CanvasView v;
     v.surface = s;
-    v.probe = &testprobe;
+    v.probe = &probe;
     v.view = {0.0, -H, W, 0.0};
     v.xscale = 1.0;
     v.yscale = 1.0;
@@ -78,12 +78,13 @@ bool cellNearLine(int c, int r, Pt a, Pt b)
 
 class PlotTest : public ::testing::TestWithParam<int> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
         s = makeSurface(W, H, GetParam());
         ref = makeSurface(W, H, GetParam());
-        testprobe.calls = {0, 0, 0};
-        testprobe.culling = true;
+        seams.probe.calls = {0, 0, 0};
+        seams.probe.culling = true;
     }
     void TearDown() override
     {
@@ -92,12 +93,12 @@ protected:
     }
     void line(Pt a, Pt b, Uint32 color = red)
     {
-        CanvasView v = pixelView(s);
+        CanvasView v = pixelView(s, seams.probe);
         Plot(v).line(a.x, -a.y, b.x, -b.y, color);
     }
     void trigon(Pt a, Pt b, Pt c, Uint32 color = red)
     {
-        CanvasView v = pixelView(s);
+        CanvasView v = pixelView(s, seams.probe);
         Plot(v).trigon(a.x, -a.y, b.x, -b.y, c.x, -c.y, color);
     }
     SDL_Surface* s;
@@ -127,7 +128,7 @@ TEST_P(PlotTest, ToPixelTruncatesTowardZeroAndRefusesWhatDoesNotFit)
         {inf, 0.0, false, 0, 0},
         {0.0, -inf, false, 0, 0},
     };
-    CanvasView v = pixelView(s);
+    CanvasView v = pixelView(s, seams.probe);
     Plot plot(v);
     for (const Case& c : cases) {
         Sint16 px = 77, py = 77;
@@ -140,7 +141,7 @@ TEST_P(PlotTest, ToPixelTruncatesTowardZeroAndRefusesWhatDoesNotFit)
     }
 
     // A view with an offset and scales: column (2.55 - 2) * 10 = 5.4999..., row (3 - 2) * 20.
-    CanvasView scaled = pixelView(s);
+    CanvasView scaled = pixelView(s, seams.probe);
     scaled.view = {2.0, 0.0, 12.0, 3.0};
     scaled.xscale = 10.0;
     scaled.yscale = 20.0;
@@ -152,13 +153,13 @@ TEST_P(PlotTest, ToPixelTruncatesTowardZeroAndRefusesWhatDoesNotFit)
 
 TEST_P(PlotTest, PointsThatDoNotMapAreDropped)
 {
-    CanvasView v = pixelView(s);
+    CanvasView v = pixelView(s, seams.probe);
     Plot plot(v);
     const Pt dropped[] = {{nan, -3}, {3, nan}, {inf, -3}, {-inf, -3}, {3e4, -3}, {3, -7e5}};
     for (const Pt& p : dropped)
         plot.pixel(p.x, p.y, red);
     EXPECT_EQ(litPixels(s), 0);
-    EXPECT_EQ(testprobe.calls.pixels, 6);
+    EXPECT_EQ(seams.probe.calls.pixels, 6);
 
     plot.pixel(3.9, -2.2, red);
     EXPECT_EQ(litPixels(s), 1);
@@ -170,6 +171,7 @@ TEST_P(PlotTest, PointsThatDoNotMapAreDropped)
 // beyond the 16-bit limit and not finite, and counts every point asked for.
 TEST(PlotPixels, BatchStoresWhatThePrimitiveStores)
 {
+    TestSeams seams;
     const Uint32 colors[] = {0xFFFFFFFF, 0x000000FF, 0x12345678 | 0xFF, 0x80FF40FF, 0x336699FF,
                              0xFFFFFF80, 0x20406000};
     const SDL_Rect clips[] = {{0, 0, 0, 0}, {10, 5, 53, 41}};
@@ -206,17 +208,17 @@ TEST(PlotPixels, BatchStoresWhatThePrimitiveStores)
                         SDL_SetClipRect(t, &c);
                     }
                 }
-                CanvasView a = pixelView(byprimitive), b = pixelView(batched);
+                CanvasView a = pixelView(byprimitive, seams.probe), b = pixelView(batched, seams.probe);
                 Plot one(a), many(b);
-                testprobe.calls.pixels = 0;
+                seams.probe.calls.pixels = 0;
                 for (size_t k = 0; k < xs.size(); ++k)
                     one.pixel(xs[k], ys[k], color);
-                const long calls = testprobe.calls.pixels;
-                testprobe.calls.pixels = 0;
+                const long calls = seams.probe.calls.pixels;
+                seams.probe.calls.pixels = 0;
                 many.pixels(xs.data(), ys.data(), 1000, color);
                 many.pixels(xs.data() + 1000, ys.data() + 1000, int(xs.size()) - 1000, color);
                 many.pixels(xs.data(), ys.data(), 0, color);
-                EXPECT_EQ(testprobe.calls.pixels, calls);
+                EXPECT_EQ(seams.probe.calls.pixels, calls);
                 EXPECT_TRUE(sameBytes(byprimitive, batched));
                 long stored = 0;
                 for (int y = 0; y < H; ++y)
@@ -344,7 +346,7 @@ TEST_P(PlotTest, SegmentsThatMissTheSurfaceDrawNothing)
         line(c.a, c.b);
         EXPECT_EQ(litPixels(s), 0) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
     }
-    EXPECT_EQ(testprobe.calls.lines, 8);
+    EXPECT_EQ(seams.probe.calls.lines, 8);
 }
 
 // Pixels of a filled triangle: every pixel whose cell lies more than a pixel inside all three
@@ -411,7 +413,7 @@ TEST_P(PlotTest, TrianglesThatMissTheSurfaceOrDoNotMapDrawNothing)
     trigon({nan, 0.0}, {50.0, 50.0}, {0.0, 50.0});
     trigon({-inf, -inf}, {inf, -inf}, {0.0, inf});
     EXPECT_EQ(litPixels(s), 0);
-    EXPECT_EQ(testprobe.calls.trigons, 5);
+    EXPECT_EQ(seams.probe.calls.trigons, 5);
 }
 
 TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
@@ -439,7 +441,7 @@ TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
         {-inf, 10, -5, 20, true},
         {-inf, -inf, inf, inf, false},
     };
-    CanvasView v = pixelView(s);
+    CanvasView v = pixelView(s, seams.probe);
     Plot plot(v);
     for (const Case& c : cases)
         EXPECT_EQ(plot.outside(c.x1, -c.y1, c.x2, -c.y2), c.outside)
@@ -453,9 +455,9 @@ TEST_P(PlotTest, OutsideOnlyForBoxesThatCannotReachAPixel)
     EXPECT_TRUE(plot.outsideAround(-10, -H / 2, 8.9, 1e6));
     EXPECT_FALSE(plot.outsideAround(-10, -H / 2, 9 - 1e-7, 1e6));
 
-    testprobe.culling = false;
+    seams.probe.culling = false;
     EXPECT_FALSE(plot.outside(W, -10, W + 50, -20));
-    testprobe.culling = true;
+    seams.probe.culling = true;
 }
 
 // Drawn part by part, the shapes of the cases above (near, far and cut ones, a few that do not
@@ -488,7 +490,7 @@ TEST_P(PlotTest, PartsGetTheWholeSurfacesPixels)
         {3, {nan, 0.0}, {50.0, 50.0}, {0.0, 50.0}},
     };
     const Uint32 colors[] = {red, 0x00FF0080u, 0x3070F0FFu};
-    CanvasView whole = pixelView(s);
+    CanvasView whole = pixelView(s, seams.probe);
     SDL_FillRect(s, NULL, clearOf(s));
     PartedView parted(whole, {0, 1, 33, 34, 99, W}, {0, 40, 41, 79, H}, GetParam());
     for (CanvasView& part : parted.parts)

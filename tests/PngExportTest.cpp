@@ -211,6 +211,7 @@ TEST(PngExportRender, MandelbrotIsOpaqueEverywhere)
 // the picture draws that view on a surface of that size.
 TEST(PngExportRender, ShowsTheZoomedRegion)
 {
+    TestSeams seams;
     Canvas c;
     capture([&] { c.canvas->zoomIn(100, 100, 300, 250); });
     // The export takes keepaspect from the picture, whatever the canvas holds.
@@ -223,7 +224,7 @@ TEST(PngExportRender, ShowsTheZoomedRegion)
 
     SDL_Surface* s = makeSurface(1001, 750, 32);
     ASSERT_NE(s, nullptr);
-    TestView byhand(s, before.view.x1, before.view.y1, before.view.x2, before.view.y2);
+    TestView byhand(seams, s, before.view.x1, before.view.y1, before.view.x2, before.view.y2);
     capture([&] { c.canvas->pictures.mandelbrot.draw(byhand.view); });
     Png png(path);
     ASSERT_TRUE(png.ok);
@@ -372,8 +373,9 @@ bool arrivingPump()
 // stays queued for the main loop.
 TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
 {
-    PumpSwap swap(arrivingPump, Interrupter::defaultinterval);
-    Canvas c(&testinterrupter);
+    TestSeams seams;
+    PumpSwap swap(seams, arrivingPump, Interrupter::defaultinterval);
+    Canvas c(&seams.interrupter);
     drainEvents();
     arriving = {SDL_KEYDOWN};
     Folder folder;
@@ -405,6 +407,7 @@ TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
 // comes behind what waited.
 TEST(PngExportRender, OnlyInputArrivingDuringTheDrawingCutsItShort)
 {
+    TestSeams seams;
     struct Case {
         std::vector<int> waiting, during;
         bool partial;
@@ -412,8 +415,8 @@ TEST(PngExportRender, OnlyInputArrivingDuringTheDrawingCutsItShort)
         {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_KEYDOWN}, {}, false},
         {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEMOTION}, {SDL_KEYDOWN}, true},
     };
-    PumpSwap swap(arrivingPump, Interrupter::defaultinterval);
-    Canvas c(&testinterrupter);
+    PumpSwap swap(seams, arrivingPump, Interrupter::defaultinterval);
+    Canvas c(&seams.interrupter);
     Folder folder;
     std::string path = folder.file("export.png");
     for (const Case& k : cases) {
@@ -551,13 +554,18 @@ TEST(PngExportThreads, ExportEqualsTheScreen)
 namespace {
 
 // The person at the control window, as the tests answer for them.
-struct Person {
-    static std::string filename;  // empty: cancels the chooser
-    static int chooserruns;
-    static int replaceasked;
-    static bool replace;
-    static std::vector<std::string> alerts;
-    static bool choose(std::string& name)
+struct Person : ExportDialogs {
+    std::string filename;  // empty: cancels the chooser
+    int chooserruns = 0;
+    int replaceasked = 0;
+    bool replace = false;
+    std::vector<std::string> alerts;
+    // The progress shown to them, and whether they cancel once it shows.
+    std::vector<double> shares;
+    int progressended = 0;
+    bool cancel = false;
+
+    bool chooseFile(std::string& name) override
     {
         ++chooserruns;
         if (filename.empty())
@@ -565,63 +573,27 @@ struct Person {
         name = filename;
         return true;
     }
-    static bool confirm(const char*)
+    bool confirmReplace(const char*) override
     {
         ++replaceasked;
         return replace;
     }
-    static void alert(const char* message) { alerts.push_back(message); }
-    // The progress shown to them, and whether they cancel once it shows.
-    static std::vector<double> shares;
-    static int progressended;
-    static bool cancel;
+    void alert(const char* message) override { alerts.push_back(message); }
+    void showProgress(double done) override { shares.push_back(done); }
+    bool cancelRequested() override { return cancel && !shares.empty(); }
+    void endProgress() override { ++progressended; }
 };
-std::vector<double> Person::shares;
-int Person::progressended;
-bool Person::cancel;
-std::string Person::filename;
-int Person::chooserruns;
-int Person::replaceasked;
-bool Person::replace;
-std::vector<std::string> Person::alerts;
-
-struct PersonDialogs : ExportDialogs {
-    bool chooseFile(std::string& name) override { return Person::choose(name); }
-    bool confirmReplace(const char* name) override { return Person::confirm(name); }
-    void alert(const char* message) override { Person::alert(message); }
-    void showProgress(double done) override { Person::shares.push_back(done); }
-    bool cancelRequested() override { return Person::cancel && !Person::shares.empty(); }
-    void endProgress() override { ++Person::progressended; }
-};
-
-FractalUi* drawingui = 0;
-bool activewhiledrawing = true;
-int recordedpumps = 0;
-bool (*realpump)() = 0;
-bool recordingPump()
-{
-    ++recordedpumps;
-    if (drawingui->controlwindow->active())
-        activewhiledrawing = true;
-    return realpump();
-}
 
 class PngExportSave : public testing::Test {
 protected:
+    TestSeams seams;
     FractalUi* ui;
     Folder folder;
-    PersonDialogs person;
+    Person person;
 
     void SetUp() override
     {
-        capture([this] { ui = new FractalUi(&testinterrupter, &person); });
-        Person::filename.clear();
-        Person::chooserruns = Person::replaceasked = 0;
-        Person::replace = false;
-        Person::alerts.clear();
-        Person::shares.clear();
-        Person::progressended = 0;
-        Person::cancel = false;
+        capture([this] { ui = new FractalUi(&seams.interrupter, &person); });
     }
     void TearDown() override
     {
@@ -651,19 +623,19 @@ TEST_F(PngExportSave, ReportsResolutionAndSurface)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.width);
-        Person::filename = folder.file("size.png");
-        Person::replace = true;
+        person.filename = folder.file("size.png");
+        person.replace = true;
         ui->widthinput->value(k.width);
         Captured out = save();
         EXPECT_EQ(out.out, k.resolution);
         EXPECT_EQ(out.err, k.surfaceline);
-        Png png(Person::filename);
+        Png png(person.filename);
         ASSERT_TRUE(png.ok);
         EXPECT_EQ(png.width, k.w);
         EXPECT_EQ(png.height, k.h);
         EXPECT_EQ(png.depth, 8);
         EXPECT_EQ(png.colortype, PNG_COLOR_TYPE_RGB_ALPHA);
-        EXPECT_TRUE(Person::alerts.empty());
+        EXPECT_TRUE(person.alerts.empty());
     }
 }
 
@@ -671,7 +643,7 @@ TEST_F(PngExportSave, CancelWritesNothing)
 {
     ModelState before(ui->canvas);
     Captured out = save();
-    EXPECT_EQ(Person::chooserruns, 1);
+    EXPECT_EQ(person.chooserruns, 1);
     EXPECT_EQ(out.out, "PNG Resolution: 800.000000 x 600.000000\n");
     EXPECT_EQ(out.err, "");
     EXPECT_TRUE(folder.entries().empty());
@@ -682,72 +654,76 @@ TEST_F(PngExportSave, CancelWritesNothing)
 // The control window rests inactive for the whole drawing and is active again after it.
 TEST_F(PngExportSave, ControlWindowInactiveWhileDrawing)
 {
-    Person::filename = folder.file("drawn.png");
-    drawingui = ui;
-    activewhiledrawing = false;
-    recordedpumps = 0;
-    realpump = testinterrupter.pump;
+    person.filename = folder.file("drawn.png");
+    bool activewhiledrawing = false;
+    int recordedpumps = 0;
+    const std::function<bool()> realpump = seams.interrupter.pump;
     {
-        PumpSwap swap(recordingPump);
+        PumpSwap swap(seams, [&] {
+            ++recordedpumps;
+            if (ui->controlwindow->active())
+                activewhiledrawing = true;
+            return realpump();
+        });
         save();
     }
     EXPECT_GT(recordedpumps, 0) << "the Mandelbrot drawing pumps";
     EXPECT_FALSE(activewhiledrawing);
     EXPECT_TRUE(ui->controlwindow->active());
-    EXPECT_TRUE(Png(Person::filename).ok);
+    EXPECT_TRUE(Png(person.filename).ok);
 }
 
 TEST_F(PngExportSave, AsksBeforeReplacingAnExistingFile)
 {
     std::string path = folder.file("existing.png");
     writeFile(path, "an older picture");
-    Person::filename = path;
+    person.filename = path;
 
-    Person::replace = false;
+    person.replace = false;
     Captured out = save();
-    EXPECT_EQ(Person::replaceasked, 1);
+    EXPECT_EQ(person.replaceasked, 1);
     EXPECT_EQ(contents(path), "an older picture");
     EXPECT_FALSE(has(out.err, "Got SDL software surface")) << out.err;
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"existing.png"});
 
-    Person::replace = true;
+    person.replace = true;
     save();
-    EXPECT_EQ(Person::replaceasked, 2);
+    EXPECT_EQ(person.replaceasked, 2);
     EXPECT_TRUE(Png(path).ok);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"existing.png"});
 
     // A new name needs no question.
-    Person::filename = folder.file("new.png");
+    person.filename = folder.file("new.png");
     save();
-    EXPECT_EQ(Person::replaceasked, 2);
-    EXPECT_TRUE(Png(Person::filename).ok);
+    EXPECT_EQ(person.replaceasked, 2);
+    EXPECT_TRUE(Png(person.filename).ok);
 }
 
 // A quick export shows no progress; one that takes longer than half a second shows it up to the
 // end and then takes it away.
 TEST_F(PngExportSave, LongExportsShowTheirProgress)
 {
-    Person::filename = folder.file("quick.png");
+    person.filename = folder.file("quick.png");
     ui->widthinput->value(256);
     save();
-    EXPECT_TRUE(Person::shares.empty());
-    EXPECT_EQ(Person::progressended, 0);
-    EXPECT_TRUE(Png(Person::filename).ok);
+    EXPECT_TRUE(person.shares.empty());
+    EXPECT_EQ(person.progressended, 0);
+    EXPECT_TRUE(Png(person.filename).ok);
 
     // Mira goes over its whole orbit for each of the two bands of 1600 x 1200 pixels: half a
     // second or more for each.
     capture([&] { ui->canvas.setPicture(ui->canvas.pictures.mira); });
     ui->canvas.pictures.mira.iterations = 25000000;
-    Person::filename = folder.file("slow.png");
+    person.filename = folder.file("slow.png");
     ui->widthinput->value(1600);
     Captured out = save();
-    ASSERT_FALSE(Person::shares.empty());
-    EXPECT_EQ(Person::shares.back(), 1.0);
-    for (size_t i = 1; i < Person::shares.size(); ++i)
-        EXPECT_LE(Person::shares[i - 1], Person::shares[i]);
-    EXPECT_EQ(Person::progressended, 1);
-    EXPECT_TRUE(Person::alerts.empty());
-    EXPECT_TRUE(Png(Person::filename).ok);
+    ASSERT_FALSE(person.shares.empty());
+    EXPECT_EQ(person.shares.back(), 1.0);
+    for (size_t i = 1; i < person.shares.size(); ++i)
+        EXPECT_LE(person.shares[i - 1], person.shares[i]);
+    EXPECT_EQ(person.progressended, 1);
+    EXPECT_TRUE(person.alerts.empty());
+    EXPECT_TRUE(Png(person.filename).ok);
     EXPECT_TRUE(ui->controlwindow->active());
 }
 
@@ -757,17 +733,17 @@ TEST_F(PngExportSave, CancelledExportKeepsTheOldFile)
 {
     std::string path = folder.file("kept.png");
     writeFile(path, "an older picture");
-    Person::filename = path;
-    Person::replace = true;
-    Person::cancel = true;
+    person.filename = path;
+    person.replace = true;
+    person.cancel = true;
     capture([&] { ui->canvas.setPicture(ui->canvas.pictures.mira); });
     ui->canvas.pictures.mira.iterations = 2000000000;  // a minute or more, unless cancelled
     Captured out = save();
-    EXPECT_EQ(Person::shares.size(), 1u);
-    EXPECT_EQ(Person::progressended, 1);
+    EXPECT_EQ(person.shares.size(), 1u);
+    EXPECT_EQ(person.progressended, 1);
     EXPECT_TRUE(has(out.err, "PNG file \"" + path + "\" not saved: the export was cancelled\n"))
         << out.err;
-    EXPECT_TRUE(Person::alerts.empty());
+    EXPECT_TRUE(person.alerts.empty());
     EXPECT_EQ(contents(path), "an older picture");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
     EXPECT_TRUE(ui->controlwindow->active());
@@ -778,13 +754,13 @@ TEST_F(PngExportSave, RefusedSizeIsAlertedBeforeTheChooser)
     const double widths[] = {0, -5, 65536};
     for (double width : widths) {
         SCOPED_TRACE(width);
-        Person::alerts.clear();
+        person.alerts.clear();
         ui->widthinput->value(width);
         Captured out = save();
-        EXPECT_EQ(Person::chooserruns, 0);
-        ASSERT_EQ(Person::alerts.size(), 1u);
-        EXPECT_TRUE(has(Person::alerts[0], "(1 to 65535 pixels a side)")) << Person::alerts[0];
-        EXPECT_EQ(out.err, Person::alerts[0] + "\n");
+        EXPECT_EQ(person.chooserruns, 0);
+        ASSERT_EQ(person.alerts.size(), 1u);
+        EXPECT_TRUE(has(person.alerts[0], "(1 to 65535 pixels a side)")) << person.alerts[0];
+        EXPECT_EQ(out.err, person.alerts[0] + "\n");
         EXPECT_TRUE(ui->controlwindow->active());
     }
     EXPECT_TRUE(folder.entries().empty());
@@ -792,12 +768,12 @@ TEST_F(PngExportSave, RefusedSizeIsAlertedBeforeTheChooser)
 
 TEST_F(PngExportSave, FailedWriteIsAlerted)
 {
-    Person::filename = folder.file("missing/picture.png");
+    person.filename = folder.file("missing/picture.png");
     Captured out = save();
-    ASSERT_EQ(Person::alerts.size(), 1u);
-    EXPECT_TRUE(has(Person::alerts[0], "Couldn't save PNG file \"" + Person::filename + "\": "))
-        << Person::alerts[0];
-    EXPECT_EQ(out.err, Person::alerts[0] + "\n");
+    ASSERT_EQ(person.alerts.size(), 1u);
+    EXPECT_TRUE(has(person.alerts[0], "Couldn't save PNG file \"" + person.filename + "\": "))
+        << person.alerts[0];
+    EXPECT_EQ(out.err, person.alerts[0] + "\n");
     EXPECT_TRUE(ui->controlwindow->active());
     EXPECT_TRUE(folder.entries().empty());
 }
@@ -836,9 +812,9 @@ TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
         SCOPED_TRACE(k.target);
         if (k.asnobody && !nobodyreaches)
             continue;
-        Person::alerts.clear();
-        Person::filename = k.target;
-        Person::replace = true;
+        person.alerts.clear();
+        person.filename = k.target;
+        person.replace = true;
         Captured out = capture([&] {
             if (k.asnobody) {
                 ASSERT_EQ(seteuid(65534), 0);
@@ -849,10 +825,10 @@ TEST_F(PngExportSave, RefusedTargetIsAlertedBeforeTheQuestion)
             }
         });
         const std::string line = "Couldn't save PNG file \"" + k.target + "\": " + k.why;
-        ASSERT_EQ(Person::alerts.size(), 1u);
-        EXPECT_EQ(Person::alerts[0], line);
+        ASSERT_EQ(person.alerts.size(), 1u);
+        EXPECT_EQ(person.alerts[0], line);
         EXPECT_EQ(out.err, line + "\n") << "nothing drawn";
-        EXPECT_EQ(Person::replaceasked, 0);
+        EXPECT_EQ(person.replaceasked, 0);
         EXPECT_TRUE(ui->controlwindow->active());
     }
     EXPECT_EQ(contents(locked), "an older picture");
@@ -876,8 +852,8 @@ TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)
     fclose(statm);
     std::string path = folder.file("kept.png");
     writeFile(path, "an older picture");
-    Person::filename = path;
-    Person::replace = true;
+    person.filename = path;
+    person.replace = true;
     ui->widthinput->value(16383);  // bands of 16383 x 1024 x 4 bytes: 67 MB
 
     rlimit old;
@@ -889,11 +865,11 @@ TEST_F(PngExportSave, SurfaceThatCannotBeMadeIsAlerted)
     setrlimit(RLIMIT_AS, &old);
 
     EXPECT_TRUE(has(out.err, "Couldn't set 16383x1024x24 video mode: ")) << out.err;
-    ASSERT_EQ(Person::alerts.size(), 1u);
-    EXPECT_TRUE(has(Person::alerts[0], "Couldn't save PNG file \"" + path +
+    ASSERT_EQ(person.alerts.size(), 1u);
+    EXPECT_TRUE(has(person.alerts[0], "Couldn't save PNG file \"" + path +
                                             "\": no off-screen surface of 16383 x 1024 pixels"))
-        << Person::alerts[0];
-    EXPECT_TRUE(has(out.err, Person::alerts[0] + "\n"));
+        << person.alerts[0];
+    EXPECT_TRUE(has(out.err, person.alerts[0] + "\n"));
     EXPECT_EQ(contents(path), "an older picture");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
     EXPECT_TRUE(ui->controlwindow->active());

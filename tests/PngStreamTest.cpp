@@ -266,9 +266,10 @@ Bytes mandelbrotImage(int w, int h)
     if (!s)
         return image;
     Mandelbrot m;
-    TestView target(s, m);
+    TestSeams seams;
+    TestView target(seams, s, m);
     {
-        PumpSwap quiet;
+        PumpSwap quiet{seams};
         m.draw(target.view);
     }
     image.resize((size_t)w * h * 4);

@@ -166,6 +166,7 @@ struct DoubleViewMandelbrot : Mandelbrot {
 // (171.428... pixels a unit, x1 = -17/6, y2 = 1.75).
 class PreciseViewZoom : public ::testing::Test {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
         canvas.setPicture(doubleview);
@@ -173,9 +174,9 @@ protected:
         ASSERT_TRUE(view.setView(d, 800, 600, true));
         expectDoubleView(view, canvas.screen);
     }
-    PumpSwap pumpswap{[] { return true; }};
+    PumpSwap pumpswap{seams, [] { return true; }};
     DoubleViewMandelbrot doubleview;
-    FractalCanvas canvas{&testinterrupter};
+    FractalCanvas canvas{&seams.interrupter};
     PreciseView view;
 };
 

@@ -30,9 +30,10 @@ void push(int type)
 
 class Pump : public ::testing::Test {
 protected:
+    TestSeams seams;
     void SetUp() override { drainEvents(); }
     void TearDown() override { drainEvents(); }
-    PumpSwap pumpswap{testinterrupter.pump, testinterrupter.interval};
+    PumpSwap pumpswap{seams, seams.interrupter.pump, seams.interrupter.interval};
 };
 }
 
@@ -51,8 +52,8 @@ TEST_F(Pump, InterruptingEventsStayAheadOfLaterOnes)
         push(SDL_MOUSEMOTION);
         push(c.type);
         push(SDL_MOUSEBUTTONUP);
-        testinterrupter.start();
-        EXPECT_EQ(testinterrupter.check(), c.interrupts);
+        seams.interrupter.start();
+        EXPECT_EQ(seams.interrupter.check(), c.interrupts);
         if (c.interrupts)
             // What came before it is dropped; what came after it waits behind it, in order.
             EXPECT_EQ(drainEvents(), (std::vector<int>{c.type, SDL_MOUSEBUTTONUP}));
@@ -86,8 +87,8 @@ TEST_F(Pump, OnlyAResizeToANewSizeInterrupts)
             ASSERT_EQ(SDL_PushEvent(&e), 0);
         }
         push(SDL_MOUSEBUTTONUP);
-        testinterrupter.start();
-        EXPECT_EQ(testinterrupter.check(), c.interrupts);
+        seams.interrupter.start();
+        EXPECT_EQ(seams.interrupter.check(), c.interrupts);
         std::vector<int> left = drainEvents();
         if (c.interrupts)
             EXPECT_EQ(left.front(), SDL_VIDEORESIZE);
@@ -102,46 +103,46 @@ TEST_F(Pump, KeyPressBehindAFullQueueOfMotions)
     for (int i = 0; i < 127; ++i)
         push(SDL_MOUSEMOTION);
     push(SDL_KEYDOWN);
-    testinterrupter.start();
-    EXPECT_TRUE(testinterrupter.check());
+    seams.interrupter.start();
+    EXPECT_TRUE(seams.interrupter.check());
     EXPECT_EQ(drainEvents(), std::vector<int>{SDL_KEYDOWN});
 }
 
 TEST_F(Pump, PumpsAtTheStartOfEveryDrawingThenByTime)
 {
-    testinterrupter.pump = countingPump;
-    testinterrupter.interval = 2000;
-    pumpcalls = 0;
-    testinterrupter.start();
+    seams.interrupter.pump = seams.countingPump();
+    seams.interrupter.interval = 2000;
+    seams.pumpcalls = 0;
+    seams.interrupter.start();
     timespec start;
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (int i = 0; i < 1000; ++i)
-        testinterrupter.check();
+        seams.interrupter.check();
     timespec end;
     clock_gettime(CLOCK_MONOTONIC, &end);
     double ms = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-    EXPECT_GE(pumpcalls, 1);
+    EXPECT_GE(seams.pumpcalls, 1);
     // At most one pump per elapsed interval, plus the first one and one tick of the clock.
-    EXPECT_LE(pumpcalls, 2 + int(ms / 2.0) + 1);
-    int before = pumpcalls;
-    testinterrupter.start();
-    testinterrupter.check();
-    EXPECT_EQ(pumpcalls, before + 1) << "a new drawing pumps at its first check";
+    EXPECT_LE(seams.pumpcalls, 2 + int(ms / 2.0) + 1);
+    int before = seams.pumpcalls;
+    seams.interrupter.start();
+    seams.interrupter.check();
+    EXPECT_EQ(seams.pumpcalls, before + 1) << "a new drawing pumps at its first check";
     // Time passing brings the next pump.
     timespec pause = {0, 10 * 1000 * 1000};
     nanosleep(&pause, 0);
-    testinterrupter.check();
-    EXPECT_EQ(pumpcalls, before + 2);
+    seams.interrupter.check();
+    EXPECT_EQ(seams.pumpcalls, before + 2);
 }
 
 TEST_F(Pump, ZeroIntervalPumpsOnEveryCheck)
 {
-    testinterrupter.pump = countingPump;
-    testinterrupter.interval = 0;
-    pumpcalls = 0;
+    seams.interrupter.pump = seams.countingPump();
+    seams.interrupter.interval = 0;
+    seams.pumpcalls = 0;
     for (int i = 0; i < 100; ++i)
-        testinterrupter.check();
-    EXPECT_EQ(pumpcalls, 100);
+        seams.interrupter.check();
+    EXPECT_EQ(seams.pumpcalls, 100);
 }
 
 namespace {
@@ -163,7 +164,7 @@ TEST_F(Pump, KeyPressAfterAThousandMotionsStopsADrawing)
     m.gradientlength = 4096;
     SDL_Surface* s = makeSurface(800, 600, 24);
     const double cx = -0.743643887037151, cy = 0.131825904205330, half = 0.5e-6;
-    TestView v(s, cx - half, cy - half, cx + half, cy + half);
+    TestView v(seams, s, cx - half, cy - half, cx + half, cy + half);
     std::atomic<double> keyat(0);
     std::thread pusher([&] {
         SDL_Event e = {};

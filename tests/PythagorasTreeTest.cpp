@@ -29,15 +29,16 @@ bool colourNear(SDL_Surface* s, double px, double py, Uint32 color)
 
 class PythagorasTreeTest : public ::testing::TestWithParam<int> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
-        testprobe.calls = {0, 0, 0};
-        testprobe.culling = true;
+        seams.probe.calls = {0, 0, 0};
+        seams.probe.culling = true;
         s = makeSurface(800, 600, GetParam());
     }
     void TearDown() override
     {
-        testprobe.culling = true;
+        seams.probe.culling = true;
         SDL_FreeSurface(s);
     }
     SDL_Surface* s;
@@ -49,7 +50,7 @@ protected:
 TEST_P(PythagorasTreeTest, OrderZeroIsTheTrunkSquare)
 {
     tree.order = 0;
-    TestView t(s, tree);
+    TestView t(seams, s, tree);
     tree.draw(t.view);
     for (int i = 333; i <= 466; ++i) {
         EXPECT_EQ(rgbaAt(s, i, 566), level1) << i;
@@ -60,7 +61,7 @@ TEST_P(PythagorasTreeTest, OrderZeroIsTheTrunkSquare)
         EXPECT_EQ(rgbaAt(s, 466, i), level1) << i;
     }
     EXPECT_EQ(litPixels(s), 4 * 134 - 4);
-    EXPECT_EQ(testprobe.calls.lines, 4);
+    EXPECT_EQ(seams.probe.calls.lines, 4);
     EXPECT_EQ(tree.level, 0);
 }
 
@@ -69,7 +70,7 @@ TEST_P(PythagorasTreeTest, OrderZeroIsTheTrunkSquare)
 TEST_P(PythagorasTreeTest, OrderOneAddsTwoTiltedSquaresMeetingAtTheApex)
 {
     tree.order = 1;
-    TestView t(s, tree);
+    TestView t(seams, s, tree);
     tree.draw(t.view);
     struct Side {
         double x1, y1, x2, y2;
@@ -93,7 +94,7 @@ TEST_P(PythagorasTreeTest, OrderOneAddsTwoTiltedSquaresMeetingAtTheApex)
     EXPECT_NEAR(e.maxx, 533, 1);
     EXPECT_NEAR(e.miny, 300, 1);
     EXPECT_EQ(e.maxy, 566);
-    EXPECT_EQ(testprobe.calls.lines, 12);
+    EXPECT_EQ(seams.probe.calls.lines, 12);
 }
 
 TEST_P(PythagorasTreeTest, CountsOfSquares)
@@ -104,13 +105,13 @@ TEST_P(PythagorasTreeTest, CountsOfSquares)
     };
     const Case cases[] = {{0, 4}, {1, 12}, {3, 60}, {10, 8188}};
     for (const Case& c : cases) {
-        testprobe.calls = {0, 0, 0};
+        seams.probe.calls = {0, 0, 0};
         tree.order = c.order;
         tree.level = -5;
-        TestView t(s, tree);
+        TestView t(seams, s, tree);
         tree.draw(t.view);
-        EXPECT_EQ(testprobe.calls.lines, c.lines) << c.order;
-        EXPECT_EQ(testprobe.calls.trigons + testprobe.calls.pixels, 0);
+        EXPECT_EQ(seams.probe.calls.lines, c.lines) << c.order;
+        EXPECT_EQ(seams.probe.calls.trigons + seams.probe.calls.pixels, 0);
         EXPECT_EQ(tree.level, 0) << c.order;
     }
 }
@@ -119,7 +120,7 @@ TEST_P(PythagorasTreeTest, CountsOfSquares)
 // to 566. It reaches past the 9 units of the default view only through the aspect fitting.
 TEST_P(PythagorasTreeTest, DefaultOrderReachesTheSidesOfTheFittedView)
 {
-    TestView t(s, tree);
+    TestView t(seams, s, tree);
     tree.draw(t.view);
     Extent e = litExtent(s);
     EXPECT_NEAR(e.minx, 12, 2);
@@ -136,7 +137,7 @@ TEST_P(PythagorasTreeTest, DefaultOrderReachesTheSidesOfTheFittedView)
 TEST_P(PythagorasTreeTest, SkippingInvisibleSubtreesChangesNoPixel)
 {
     tree.order = 12;
-    expectSkippingChangesNoPixel(tree, GetParam(),
+    expectSkippingChangesNoPixel(seams, tree, GetParam(),
         {{-6.0, 3.0, -2.0, 6.0}, {2.0, 5.0, 4.0, 8.0}, {-0.2, 2.8, 0.2, 3.2},
          {-5.5, 3.5, -5.0, 4.0}, {-1.1, -0.1, -0.9, 0.1}, {10.0, 10.0, 12.0, 12.0}},
         [&](long) { EXPECT_EQ(tree.level, 0); });

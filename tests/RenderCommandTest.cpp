@@ -44,11 +44,11 @@ std::string number(double v)
 // A canvas with its report lines kept out of the test's output.
 struct QuietCanvas {
     FractalCanvas* canvas;
-    QuietCanvas()
+    explicit QuietCanvas(TestSeams& seams)
     {
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        canvas = new FractalCanvas(&testinterrupter);
+        canvas = new FractalCanvas(&seams.interrupter);
         testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
     }
@@ -70,8 +70,9 @@ struct QuietCanvas {
 // render's file holds the pixels of Save PNG's file at that width.
 TEST(RenderCommand, EveryOptionGivesWhatSavePngWrites)
 {
-    PumpSwap quiet([] { return false; });
-    QuietCanvas q;
+    TestSeams seams;
+    PumpSwap quiet(seams, [] { return false; });
+    QuietCanvas q(seams);
     FractalCanvas& c = *q.canvas;
     struct Case {
         const char* name;

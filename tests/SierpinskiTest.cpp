@@ -14,16 +14,17 @@ const Uint32 black = 0x000000FF;
 
 class SierpinskiTest : public ::testing::TestWithParam<int> {
 protected:
+    TestSeams seams;
     void SetUp() override
     {
-        testprobe.calls = {0, 0, 0};
-        testprobe.culling = true;
+        seams.probe.calls = {0, 0, 0};
+        seams.probe.culling = true;
         s = makeSurface(800, 600, GetParam());
         clear = SDL_MapRGBA(s->format, 0, 0, 0, 0);
     }
     void TearDown() override
     {
-        testprobe.culling = true;
+        seams.probe.culling = true;
         SDL_FreeSurface(s);
     }
     // Opaque black: on the 32-bit surface it differs from the clear in its alpha.
@@ -46,7 +47,7 @@ protected:
 TEST_P(SierpinskiTest, OrderZeroIsOneWhiteTriangleWithItsHole)
 {
     gasket.order = 0;
-    TestView t(s, gasket);
+    TestView t(seams, s, gasket);
     gasket.draw(t.view);
     EXPECT_EQ(rgbaAt(s, 400, 200), white);
     EXPECT_EQ(rgbaAt(s, 200, 500), white);
@@ -66,7 +67,7 @@ TEST_P(SierpinskiTest, OrderZeroIsOneWhiteTriangleWithItsHole)
     EXPECT_NEAR(e.maxx, 699, 1);
     EXPECT_NEAR(e.miny, 40, 1);
     EXPECT_NEAR(e.maxy, 559, 1);
-    EXPECT_EQ(testprobe.calls.trigons, 2);
+    EXPECT_EQ(seams.probe.calls.trigons, 2);
     EXPECT_EQ(gasket.level, 0);
 }
 
@@ -75,7 +76,7 @@ TEST_P(SierpinskiTest, OrderZeroIsOneWhiteTriangleWithItsHole)
 TEST_P(SierpinskiTest, OrderOneDrawsTheSubTrianglesOverTheHoleEdge)
 {
     gasket.order = 1;
-    TestView t(s, gasket);
+    TestView t(seams, s, gasket);
     gasket.draw(t.view);
     // The top sub-triangle's base is the hole's top side; drawn later, its white wins, except
     // at (400, 300), where the top sub-hole has its lowest corner.
@@ -88,7 +89,7 @@ TEST_P(SierpinskiTest, OrderOneDrawsTheSubTrianglesOverTheHoleEdge)
     expectHole(550, 473);
     expectHole(400, 400);                   // the first hole stays
     EXPECT_EQ(rgbaAt(s, 150, 540), white);
-    EXPECT_EQ(testprobe.calls.trigons, 8);
+    EXPECT_EQ(seams.probe.calls.trigons, 8);
 }
 
 TEST_P(SierpinskiTest, CountsOfTrianglesAndHoles)
@@ -99,13 +100,13 @@ TEST_P(SierpinskiTest, CountsOfTrianglesAndHoles)
     };
     const Case cases[] = {{0, 2}, {1, 8}, {2, 26}, {5, 728}};
     for (const Case& c : cases) {
-        testprobe.calls = {0, 0, 0};
+        seams.probe.calls = {0, 0, 0};
         gasket.order = c.order;
         gasket.level = 42;
-        TestView t(s, gasket);
+        TestView t(seams, s, gasket);
         gasket.draw(t.view);
-        EXPECT_EQ(testprobe.calls.trigons, c.trigons) << c.order;
-        EXPECT_EQ(testprobe.calls.lines + testprobe.calls.pixels, 0);
+        EXPECT_EQ(seams.probe.calls.trigons, c.trigons) << c.order;
+        EXPECT_EQ(seams.probe.calls.lines + seams.probe.calls.pixels, 0);
         EXPECT_EQ(gasket.level, 0) << c.order;
     }
 }
@@ -113,7 +114,7 @@ TEST_P(SierpinskiTest, CountsOfTrianglesAndHoles)
 TEST_P(SierpinskiTest, SkippingInvisibleSubtreesChangesNoPixel)
 {
     gasket.order = 6;
-    expectSkippingChangesNoPixel(gasket, GetParam(),
+    expectSkippingChangesNoPixel(seams, gasket, GetParam(),
         {{-0.3, -0.45, -0.1, -0.3}, {0.1, 0.0, 0.3, 0.2}, {-0.01, 0.42, 0.01, 0.44},
          {-0.26, -0.01, -0.24, 0.01}, {-0.5, -0.5, 0.0, 0.0}, {2.0, 2.0, 3.0, 3.0}},
         [&](long) { EXPECT_EQ(gasket.level, 0); });

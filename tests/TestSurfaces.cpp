@@ -117,12 +117,12 @@ void expectSweepShape(const Sweep& sweep, bool onethread)
     }
 }
 
-CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2)
+CanvasView exactView(TestSeams& seams, SDL_Surface* s, double x1, double y1, double x2, double y2)
 {
     CanvasView v;
     v.surface = s;
-    v.interrupter = &testinterrupter;
-    v.probe = &testprobe;
+    v.interrupter = &seams.interrupter;
+    v.probe = &seams.probe;
     v.keepaspect = false;
     v.setView(x1, y1, x2, y2);
     return v;
@@ -158,38 +158,27 @@ std::vector<int> drainEvents()
     return types;
 }
 
-long pumpcalls = 0;
-
-bool countingPump()
-{
-    ++pumpcalls;
-    return false;
-}
-
 bool realPump()
 {
     static EventPump pump([] { Fl::check(); });
     return pump.poll();
 }
 
-TestInterrupter testinterrupter;
-PlotProbe testprobe;
-
-TestView::TestView(SDL_Surface* s, Picture& p)
+TestView::TestView(TestSeams& seams, SDL_Surface* s, Picture& p)
 {
     view.surface = s;
-    view.interrupter = &testinterrupter;
-    view.probe = &testprobe;
+    view.interrupter = &seams.interrupter;
+    view.probe = &seams.probe;
     view.keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     view.setView(v.x1, v.y1, v.x2, v.y2);
 }
 
-TestView::TestView(SDL_Surface* s, double x1, double y1, double x2, double y2)
+TestView::TestView(TestSeams& seams, SDL_Surface* s, double x1, double y1, double x2, double y2)
 {
     view.surface = s;
-    view.interrupter = &testinterrupter;
-    view.probe = &testprobe;
+    view.interrupter = &seams.interrupter;
+    view.probe = &seams.probe;
     view.keepaspect = true;
     view.setView(x1, y1, x2, y2);
 }
@@ -230,13 +219,13 @@ int PartedView::differingRows(SDL_Surface* whole) const
 }
 
 namespace {
-long primitiveCalls()
+long primitiveCalls(const PlotProbe& probe)
 {
-    return testprobe.calls.pixels + testprobe.calls.lines + testprobe.calls.trigons;
+    return probe.calls.pixels + probe.calls.lines + probe.calls.trigons;
 }
 }
 
-void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<ViewRect>& views,
+void expectSkippingChangesNoPixel(TestSeams& seams, Picture& picture, int bits, const std::vector<ViewRect>& views,
                                   const std::function<void(long allcalls)>& after,
                                   const std::function<void()>& before)
 {
@@ -244,18 +233,18 @@ void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<
     SDL_Surface* skipped = makeSurface(400, 300, bits);
     for (const ViewRect& v : views) {
         SCOPED_TRACE(testing::Message() << "view " << v.x1 << "," << v.y1 << " " << v.x2 << "," << v.y2);
-        testprobe.culling = false;
-        testprobe.calls = {0, 0, 0};
-        TestView a(all, v.x1, v.y1, v.x2, v.y2);
+        seams.probe.culling = false;
+        seams.probe.calls = {0, 0, 0};
+        TestView a(seams, all, v.x1, v.y1, v.x2, v.y2);
         picture.draw(a.view);
-        long allcalls = primitiveCalls();
+        long allcalls = primitiveCalls(seams.probe);
 
-        testprobe.culling = true;
-        testprobe.calls = {0, 0, 0};
+        seams.probe.culling = true;
+        seams.probe.calls = {0, 0, 0};
         before();
-        TestView b(skipped, v.x1, v.y1, v.x2, v.y2);
+        TestView b(seams, skipped, v.x1, v.y1, v.x2, v.y2);
         picture.draw(b.view);
-        EXPECT_LT(primitiveCalls(), allcalls);
+        EXPECT_LT(primitiveCalls(seams.probe), allcalls);
         after(allcalls);
         int differing = 0;
         for (int y = 0; y < all->h; ++y)

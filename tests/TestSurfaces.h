@@ -12,6 +12,8 @@
 #include <functional>
 #include <vector>
 
+struct TestSeams;
+
 // A software surface of the given depth: 24 bits like the screen, 32 bits RGBA like the
 // export (red in the lowest byte), 8 and 16 bits for the XOR outline.
 SDL_Surface* makeSurface(int w, int h, int bits);
@@ -47,8 +49,9 @@ Sweep sweepOf(SDL_Surface* s, SDL_Surface* complete, const MandelbrotBlocks::Lay
 // the calling thread the complete tiles lead the sweep order.
 void expectSweepShape(const Sweep& sweep, bool onethread);
 
-// A view over exactly the given rectangle, without the aspect fit.
-CanvasView exactView(SDL_Surface* s, double x1, double y1, double x2, double y2);
+// A view over exactly the given rectangle, without the aspect fit, with the seams'
+// interrupter and probe.
+CanvasView exactView(TestSeams& seams, SDL_Surface* s, double x1, double y1, double x2, double y2);
 
 // A target over the surface for a deep view, as the canvas hands it over: the precise view with
 // its rounding as the double mapping, the aspect kept, the context's defaults.
@@ -60,50 +63,69 @@ std::vector<Uint32> pixelValues(SDL_Surface* s);
 // Takes every pending event off SDL's queue; returns their types in order.
 std::vector<int> drainEvents();
 
-// A pump that counts its calls in pumpcalls and never interrupts.
-extern long pumpcalls;
-bool countingPump();
 // One poll of the real event pump of the windows on show.
 bool realPump();
 
-// The interrupter of every view the helpers here make and of the canvases the tests build: it
-// polls `pump`, by default the real event pump at its usual interval.
+// An interrupter that polls `pump`, by default the real event pump at its usual interval.
 class TestInterrupter : public Interrupter {
 public:
-    bool (*pump)() = realPump;
+    std::function<bool()> pump = realPump;
     bool poll() override { return pump(); }
 };
-extern TestInterrupter testinterrupter;
-// The plot probe of every view the helpers here make.
-extern PlotProbe testprobe;
 
-// Puts a pump in place for its own lifetime, by default with every check pumping (no time
-// between pumps), and pumpcalls at 0; the pump and the interval before it come back at its end.
+// The seams of one test, which it hands to the helpers here and to the canvases it builds: the
+// interrupter and the plot probe of every view the helpers make.
+struct TestSeams {
+    TestInterrupter interrupter;
+    PlotProbe probe;
+    long pumpcalls = 0;  // the calls of countingPump()'s pump
+
+    TestSeams() = default;
+    TestSeams(const TestSeams&) = delete;
+    TestSeams& operator=(const TestSeams&) = delete;
+
+    // A pump that counts its calls in pumpcalls and never interrupts.
+    std::function<bool()> countingPump()
+    {
+        return [this] {
+            ++pumpcalls;
+            return false;
+        };
+    }
+};
+
+// Puts a pump in place for its own lifetime, by default the counting pump with every check
+// pumping (no time between pumps), and pumpcalls at 0; the pump and the interval before it come
+// back at its end.
 class PumpSwap {
 public:
-    explicit PumpSwap(bool (*pump)() = countingPump, long interval = 0)
-        : savedpump(testinterrupter.pump), savedinterval(testinterrupter.interval)
+    explicit PumpSwap(TestSeams& seams, std::function<bool()> pump = nullptr, long interval = 0)
+        : seams(seams), savedpump(seams.interrupter.pump), savedinterval(seams.interrupter.interval)
     {
-        testinterrupter.pump = pump;
-        testinterrupter.interval = interval;
-        pumpcalls = 0;
+        seams.interrupter.pump = pump ? std::move(pump) : seams.countingPump();
+        seams.interrupter.interval = interval;
+        seams.pumpcalls = 0;
     }
     ~PumpSwap()
     {
-        testinterrupter.pump = savedpump;
-        testinterrupter.interval = savedinterval;
+        seams.interrupter.pump = savedpump;
+        seams.interrupter.interval = savedinterval;
     }
+    PumpSwap(const PumpSwap&) = delete;
+    PumpSwap& operator=(const PumpSwap&) = delete;
 
 private:
-    bool (*savedpump)();
+    TestSeams& seams;
+    std::function<bool()> savedpump;
     long savedinterval;
 };
 
-// A view over a surface, fitted like the canvas fits a picture's default view.
+// A view over a surface, fitted like the canvas fits a picture's default view, with the seams'
+// interrupter and probe.
 struct TestView {
     CanvasView view;
-    TestView(SDL_Surface* s, Picture& p);
-    TestView(SDL_Surface* s, double x1, double y1, double x2, double y2);
+    TestView(TestSeams& seams, SDL_Surface* s, Picture& p);
+    TestView(TestSeams& seams, SDL_Surface* s, double x1, double y1, double x2, double y2);
 };
 
 // The image of a view cut into parts at the given columns and rows (each list runs from 0 to the
@@ -126,7 +148,7 @@ struct PartedView {
 // the work that lies off the surface and once not. Expects the same pixels and fewer primitive
 // calls when skipping; `before` runs before each skipping drawing, `after` after it with the
 // calls of the full one.
-void expectSkippingChangesNoPixel(Picture& picture, int bits, const std::vector<ViewRect>& views,
+void expectSkippingChangesNoPixel(TestSeams& seams, Picture& picture, int bits, const std::vector<ViewRect>& views,
                                   const std::function<void(long allcalls)>& after,
                                   const std::function<void()>& before = [] {});
 
