@@ -19,10 +19,31 @@ const Uint32 marker = 0x123456;  // a surface pixel that no drawing leaves behin
 
 // One FractalUi per test on a small canvas, so each drawing takes a moment only. The window
 // tree goes with the test, so that no focus or pointer outlives it.
+// The fields of the pictures' parameters that the tests look at, as the control window finds
+// them by the names of their pictures and parameters.
+struct NamedFields {
+    explicit NamedFields(const FractalUi& ui)
+        : scheme(static_cast<Fl_Choice*>(ui.field("mandelbrot", "scheme"))),
+          gradient(input(ui, "mandelbrot", "gradient")), norm(input(ui, "mandelbrot", "norm")),
+          a(input(ui, "mira", "a")), b(input(ui, "mira", "b")),
+          iterations(input(ui, "mira", "iterations")), offset(input(ui, "mira", "offset")),
+          hfractal(input(ui, "hfractal", "order")), pythagoras(input(ui, "pythagoras", "order")),
+          sierpinski(input(ui, "sierpinski", "order"))
+    {
+    }
+    static Fl_Value_Input* input(const FractalUi& ui, const char* picture, const char* parameter)
+    {
+        return static_cast<Fl_Value_Input*>(ui.field(picture, parameter));
+    }
+    Fl_Choice* scheme;
+    Fl_Value_Input *gradient, *norm, *a, *b, *iterations, *offset, *hfractal, *pythagoras, *sierpinski;
+};
+
 class FractalUiTest : public testing::Test {
 protected:
     TestSeams seams;
     FractalUi ui{&seams.interrupter};
+    const NamedFields named{ui};
 
     FractalUiTest()
     {
@@ -93,22 +114,22 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
         {1, typeid(Fl_Tabs), 5, 5, 375, 190, 0, 0, true, CB(cb_tabs)},
         {2, typeid(Fl_Group), 5, 30, 375, 130, "Mandelbrot", 1, true, 0},
         {3, typeid(Fl_Choice), 175, 50, 190, 25, "Color Scheme", -1, true, CB(cb_schemechoice)},
-        {3, typeid(Fl_Value_Input), 175, 85, 190, 25, "Color Gradient Length", -1, true, CB(cb_gradientinput)},
-        {3, typeid(Fl_Value_Input), 175, 120, 190, 25, "Max Square Norm", -1, true, CB(cb_norminput)},
+        {3, typeid(Fl_Value_Input), 175, 85, 190, 25, "Color Gradient Length", -1, true, CB(cb_wholeinput)},
+        {3, typeid(Fl_Value_Input), 175, 120, 190, 25, "Max Square Norm", -1, true, CB(cb_realinput)},
         {2, typeid(Fl_Group), 5, 30, 235, 100, "Feigenbaum", 2, false, 0},
         {2, typeid(Fl_Group), 5, 32, 255, 163, "Mira", 3, false, 0},
-        {8, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_ainput)},
-        {8, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_binput)},
-        {8, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_iterationsinput)},
-        {8, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_offsetinput)},
+        {8, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_realinput)},
+        {8, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_realinput)},
+        {8, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_wholeinput)},
+        {8, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_wholeinput)},
         {2, typeid(Fl_Group), 5, 30, 370, 89, "Simpler Fractals", 4, false, 0},
         {13, typeid(Fl_Tabs), 10, 35, 360, 79, 0, 1, true, CB(cb_subtabs)},
         {14, typeid(Fl_Group), 10, 60, 265, 54, "H-Fractal", 4, false, 0},
-        {15, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_hfractalinput)},
+        {15, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
         {14, typeid(Fl_Group), 10, 60, 265, 54, "Pythagoras-Tree", 5, false, 0},
-        {17, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_pythagorasinput)},
+        {17, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
         {14, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
-        {19, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_sierpinskiinput)},
+        {19, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
         {1, typeid(Fl_Button), 140, 200, 80, 25, "Save PNG", -1, true, CB(cb_savebutton)},
         {1, typeid(Fl_Value_Input), 48, 200, 69, 25, "Width", -1, true, CB(cb_widthinput)},
         {1, typeid(Fl_Button), 315, 200, 65, 25, "Redraw", -1, true, CB(cb_redrawbutton)},
@@ -138,10 +159,10 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
         }
     }
 
-    Fl_Widget* members[] = {ui.controlwindow, ui.tabs, ui.schemechoice, ui.gradientinput,
-                            ui.norminput, ui.ainput, ui.binput, ui.iterationsinput,
-                            ui.offsetinput, ui.subtabs, ui.hfractalinput, ui.pythagorasinput,
-                            ui.sierpinskiinput, ui.savebutton, ui.widthinput};
+    Fl_Widget* members[] = {ui.controlwindow, ui.tabs, named.scheme, named.gradient,
+                            named.norm, named.a, named.b, named.iterations,
+                            named.offset, ui.subtabs, named.hfractal, named.pythagoras,
+                            named.sierpinski, ui.savebutton, ui.widthinput};
     const int memberrows[] = {1, 2, 4, 5, 6, 9, 10, 11, 12, 14, 16, 18, 20, 21, 22};
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(members[i], tree[memberrows[i] - 1]) << "member " << i;
@@ -158,12 +179,12 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
     EXPECT_EQ(ui.tabs->labelsize(), 12);
     EXPECT_EQ(ui.tabs->when(), FL_WHEN_CHANGED);
     EXPECT_EQ(ui.subtabs->when(), FL_WHEN_CHANGED);
-    EXPECT_EQ(ui.schemechoice->when(), FL_WHEN_CHANGED);
-    EXPECT_EQ(ui.schemechoice->down_box(), FL_BORDER_BOX);
-    EXPECT_STREQ(ui.ainput->tooltip(), "Parameter a of the Mira fractal");
-    EXPECT_STREQ(ui.binput->tooltip(), "Parameter b of the Mira fractal");
-    EXPECT_STREQ(ui.iterationsinput->tooltip(), "Number of points to draw");
-    EXPECT_STREQ(ui.offsetinput->tooltip(),
+    EXPECT_EQ(named.scheme->when(), FL_WHEN_CHANGED);
+    EXPECT_EQ(named.scheme->down_box(), FL_BORDER_BOX);
+    EXPECT_STREQ(named.a->tooltip(), "Parameter a of the Mira fractal");
+    EXPECT_STREQ(named.b->tooltip(), "Parameter b of the Mira fractal");
+    EXPECT_STREQ(named.iterations->tooltip(), "Number of points to draw");
+    EXPECT_STREQ(named.offset->tooltip(),
                  "Start drawing points after this number of iterations");
     // The first visible page counts as selected.
     EXPECT_EQ(ui.tabs->value(), tree[2]);
@@ -179,15 +200,15 @@ TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
         double value;
     };
     const Input inputs[] = {
-        {ui.gradientinput, 16, 16777216, 8, FL_WHEN_RELEASE, 256},
-        {ui.norminput, 0, 1, 0, FL_WHEN_RELEASE, 1000},
-        {ui.ainput, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.7},
-        {ui.binput, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.998},
-        {ui.iterationsinput, 0, 2147483647, 100, FL_WHEN_CHANGED, 1000000},
-        {ui.offsetinput, 0, 2147483647, 100, FL_WHEN_CHANGED, 100},
-        {ui.hfractalinput, -1000, 22, 0, FL_WHEN_RELEASE, 10},
-        {ui.pythagorasinput, -1000, 22, 0, FL_WHEN_RELEASE, 10},
-        {ui.sierpinskiinput, -1000, 14, 0, FL_WHEN_RELEASE, 5},
+        {named.gradient, 16, 16777216, 8, FL_WHEN_RELEASE, 256},
+        {named.norm, 0, 1, 0, FL_WHEN_RELEASE, 1000},
+        {named.a, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.7},
+        {named.b, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.998},
+        {named.iterations, 0, 2147483647, 100, FL_WHEN_CHANGED, 1000000},
+        {named.offset, 0, 2147483647, 100, FL_WHEN_CHANGED, 100},
+        {named.hfractal, -1000, 22, 0, FL_WHEN_RELEASE, 10},
+        {named.pythagoras, -1000, 22, 0, FL_WHEN_RELEASE, 10},
+        {named.sierpinski, -1000, 14, 0, FL_WHEN_RELEASE, 5},
         {ui.widthinput, 256, 65535, 32, FL_WHEN_RELEASE, 800},
     };
     for (const Input& i : inputs) {
@@ -202,11 +223,11 @@ TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
     const char* names[] = {"White Gradient", "Red Gradient", "Green Gradient",
                            "Blue Gradient", "Cyan Gradient", "Modulo1 Gradient",
                            "Modulo2 Gradient", "Test Gradient"};
-    ASSERT_EQ(ui.schemechoice->size(), 9);  // eight entries and the end of the menu
+    ASSERT_EQ(named.scheme->size(), 9);  // eight entries and the end of the menu
     for (int i = 0; i < 8; ++i)
-        EXPECT_STREQ(ui.schemechoice->text(i), names[i]);
-    EXPECT_EQ(ui.schemechoice->menu()[8].text, nullptr);
-    EXPECT_EQ(ui.schemechoice->value(), 0);
+        EXPECT_STREQ(named.scheme->text(i), names[i]);
+    EXPECT_EQ(named.scheme->menu()[8].text, nullptr);
+    EXPECT_EQ(named.scheme->value(), 0);
 
     EXPECT_EQ(ui.canvas.listener, &ui);
     EXPECT_FALSE(ui.controlwindow->shown());
@@ -299,30 +320,30 @@ TEST_F(FractalUiTest, EachInputStoresItsMemberAndRedraws)
         double shown;
     };
     const Case cases[] = {
-        {ui.gradientinput, "512", 512, 512},
-        {ui.gradientinput, "1000.9", 1000, 1000},
-        {ui.gradientinput, "3", 16, 16},
-        {ui.gradientinput, "99999999999", 16777216, 16777216},
-        {ui.norminput, "4.25", 4.25, 4.25},
-        {ui.norminput, "-1e300", -1e300, -1e300},
-        {ui.ainput, "0.123456", 0.123456, 0.123456},
-        {ui.binput, "-1.00000001", -1.00000001, -1.00000001},
-        {ui.iterationsinput, "2000", 2000, 2000},
-        {ui.iterationsinput, "99999999999", 2147483647, 2147483647},
-        {ui.iterationsinput, "-5", 0, 0},
-        {ui.offsetinput, "250", 250, 250},
-        {ui.offsetinput, "-99999999999", 0, 0},
-        {ui.hfractalinput, "7.9", 7, 7},
-        {ui.hfractalinput, "-7.9", -7, -7},
-        {ui.hfractalinput, "1e12", 22, 22},
-        {ui.hfractalinput, "-1e12", -1000, -1000},
-        {ui.hfractalinput, "inf", 22, 22},
-        {ui.pythagorasinput, "7.9", 7, 7},
-        {ui.pythagorasinput, "-7.9", -7, -7},
-        {ui.pythagorasinput, "1e12", 22, 22},
-        {ui.sierpinskiinput, "7.9", 7, 7},
-        {ui.sierpinskiinput, "-7.9", -7, -7},
-        {ui.sierpinskiinput, "1e12", 14, 14},
+        {named.gradient, "512", 512, 512},
+        {named.gradient, "1000.9", 1000, 1000},
+        {named.gradient, "3", 16, 16},
+        {named.gradient, "99999999999", 16777216, 16777216},
+        {named.norm, "4.25", 4.25, 4.25},
+        {named.norm, "-1e300", -1e300, -1e300},
+        {named.a, "0.123456", 0.123456, 0.123456},
+        {named.b, "-1.00000001", -1.00000001, -1.00000001},
+        {named.iterations, "2000", 2000, 2000},
+        {named.iterations, "99999999999", 2147483647, 2147483647},
+        {named.iterations, "-5", 0, 0},
+        {named.offset, "250", 250, 250},
+        {named.offset, "-99999999999", 0, 0},
+        {named.hfractal, "7.9", 7, 7},
+        {named.hfractal, "-7.9", -7, -7},
+        {named.hfractal, "1e12", 22, 22},
+        {named.hfractal, "-1e12", -1000, -1000},
+        {named.hfractal, "inf", 22, 22},
+        {named.pythagoras, "7.9", 7, 7},
+        {named.pythagoras, "-7.9", -7, -7},
+        {named.pythagoras, "1e12", 22, 22},
+        {named.sierpinski, "7.9", 7, 7},
+        {named.sierpinski, "-7.9", -7, -7},
+        {named.sierpinski, "1e12", 14, 14},
     };
     // A picture that none of them edits, so that no extreme value makes a drawing slow.
     ui.canvas.setPicture(ui.canvas.pictures.feigenbaum);
@@ -330,14 +351,14 @@ TEST_F(FractalUiTest, EachInputStoresItsMemberAndRedraws)
         SCOPED_TRACE(std::string(c.input->label()) + " " + c.typed);
         mark();
         type(c.input, c.typed);
-        double stored = c.input == ui.gradientinput     ? ui.canvas.pictures.mandelbrot.gradientlength
-                        : c.input == ui.norminput       ? ui.canvas.pictures.mandelbrot.maxsquarenorm
-                        : c.input == ui.ainput          ? ui.canvas.pictures.mira.a
-                        : c.input == ui.binput          ? ui.canvas.pictures.mira.b
-                        : c.input == ui.iterationsinput ? ui.canvas.pictures.mira.iterations
-                        : c.input == ui.offsetinput     ? ui.canvas.pictures.mira.drawoffset
-                        : c.input == ui.hfractalinput   ? ui.canvas.pictures.hfractal.order
-                        : c.input == ui.pythagorasinput ? ui.canvas.pictures.pythagorastree.order
+        double stored = c.input == named.gradient     ? ui.canvas.pictures.mandelbrot.gradientlength
+                        : c.input == named.norm       ? ui.canvas.pictures.mandelbrot.maxsquarenorm
+                        : c.input == named.a          ? ui.canvas.pictures.mira.a
+                        : c.input == named.b          ? ui.canvas.pictures.mira.b
+                        : c.input == named.iterations ? ui.canvas.pictures.mira.iterations
+                        : c.input == named.offset     ? ui.canvas.pictures.mira.drawoffset
+                        : c.input == named.hfractal   ? ui.canvas.pictures.hfractal.order
+                        : c.input == named.pythagoras ? ui.canvas.pictures.pythagorastree.order
                                                         : ui.canvas.pictures.sierpinski.order;
         EXPECT_EQ(stored, c.stored);
         EXPECT_EQ(c.input->value(), c.shown);
@@ -350,18 +371,18 @@ TEST_F(FractalUiTest, EachInputStoresItsMemberAndRedraws)
 // Text that is no number would make an int of nothing; what was stored stays, and shows.
 TEST_F(FractalUiTest, NotANumberKeepsTheOrder)
 {
-    type(ui.hfractalinput, "12");
-    type(ui.hfractalinput, "nan");
+    type(named.hfractal, "12");
+    type(named.hfractal, "nan");
     EXPECT_EQ(ui.canvas.pictures.hfractal.order, 12);
-    EXPECT_EQ(ui.hfractalinput->value(), 12);
+    EXPECT_EQ(named.hfractal->value(), 12);
 }
 
 TEST_F(FractalUiTest, SchemeChoiceSelectsTheRow)
 {
     for (int i = 7; i >= 0; --i) {
         mark();
-        ui.schemechoice->value(i);
-        ui.schemechoice->do_callback();
+        named.scheme->value(i);
+        named.scheme->do_callback();
         EXPECT_EQ(ui.canvas.pictures.mandelbrot.colormaker, &ui.canvas.pictures.mandelbrot.colormakers[i]);
         EXPECT_TRUE(redrawn());
     }
@@ -381,10 +402,10 @@ TEST_F(FractalUiTest, SchemeIndexPastTheTableFailsTheAssertion)
 
 TEST_F(FractalUiTest, TabSwitchKeepsParametersButNotTheZoom)
 {
-    ui.schemechoice->value(3);
-    ui.schemechoice->do_callback();
-    type(ui.gradientinput, "512");
-    type(ui.norminput, "4");
+    named.scheme->value(3);
+    named.scheme->do_callback();
+    type(named.gradient, "512");
+    type(named.norm, "4");
     ui.canvas.zoomIn(10, 10, 50, 40);
     ASSERT_GT(ui.canvas.screen.xscale, 100.0);
 
@@ -544,7 +565,7 @@ TEST_F(FractalUiTest, DrawingWithoutItsMemoryIsAlerted)
     m.newpalette = noPalette;
     mark();
     testing::internal::CaptureStderr();
-    type(ui.gradientinput, "300");
+    type(named.gradient, "300");
     const std::string err = testing::internal::GetCapturedStderr();
     const std::string line = "Couldn't draw the picture: no memory for a palette of 300 colors";
     EXPECT_EQ(log.alerts, std::vector<std::string>{line});
@@ -591,7 +612,7 @@ TEST_F(FractalUiFocus, EscapeLeavesTheWindowOpen)
 {
     EXPECT_EXIT(
         {
-            ASSERT_TRUE(ui.ainput->input.take_focus());
+            ASSERT_TRUE(named.a->input.take_focus());
             static char escape[] = "\033";
             Fl::e_keysym = FL_Escape;
             Fl::e_text = escape;
@@ -607,7 +628,7 @@ TEST_F(FractalUiFocus, EscapeLeavesTheWindowOpen)
 TEST_F(FractalUiFocus, CursorSurvivesARedraw)
 {
     ui.tabs->value(ui.tabs->child(2));
-    Fl_Input& field = ui.ainput->input;
+    Fl_Input& field = named.a->input;
     ASSERT_TRUE(field.take_focus());
     field.position(1, 4);
     ui.canvas.redraw();
@@ -625,10 +646,10 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
         const char* lastline;
     };
     const Case cases[] = {
-        {ui.ainput, "0.75", "a = 0.7500; b = 0.99800\n"},
-        {ui.binput, "0.9", "a = 0.7500; b = 0.90000\n"},
-        {ui.iterationsinput, "2000", "a = 0.7500; b = 0.90000\n"},
-        {ui.offsetinput, "1500", "a = 0.7500; b = 0.90000\n"},
+        {named.a, "0.75", "a = 0.7500; b = 0.99800\n"},
+        {named.b, "0.9", "a = 0.7500; b = 0.90000\n"},
+        {named.iterations, "2000", "a = 0.7500; b = 0.90000\n"},
+        {named.offset, "1500", "a = 0.7500; b = 0.90000\n"},
     };
     ui.tabs->value(ui.tabs->child(2));
     testing::internal::CaptureStdout();
@@ -693,16 +714,16 @@ TEST_F(FractalUiFocus, KeysTypedDuringADrawingArriveInTheirOrder)
     };
     const std::string b = "; b = 0.99800";
     const Case cases[] = {
-        {ui.ainput, '0', ".75", 0, "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
-        {ui.ainput, '0', ".7", '5', "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
-        {ui.iterationsinput, '2', "000", 0, "2000", std::vector<std::string>(4, "a = 0.7000" + b)},
+        {named.a, '0', ".75", 0, "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
+        {named.a, '0', ".7", '5', "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
+        {named.iterations, '2', "000", 0, "2000", std::vector<std::string>(4, "a = 0.7000" + b)},
     };
     observed = &ui;
     ui.tabs->value(ui.tabs->child(2));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input->label()) + " " + c.first + c.during + c.after);
         ui.canvas.pictures.mira.resetParameters();
-        c.input->value(c.input == ui.ainput ? 0.7 : 1000000);
+        c.input->value(c.input == named.a ? 0.7 : 1000000);
         testing::internal::CaptureStdout();
         ui.canvas.setPicture(ui.canvas.pictures.mira);
         testing::internal::GetCapturedStdout();

@@ -120,7 +120,6 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs, WorkerPoo
     controlwindow->labelsize(12);
     buildPages();
     buildExportRow();
-    nameFields();
     syncControls();
     controlwindow->end();
     // Smaller than laid out, the widgets would overlap; a window manager keeps to this.
@@ -213,23 +212,6 @@ void FractalUi::buildExportRow()
     widthinput->when(FL_WHEN_RELEASE);
     Fl_Button* redrawbutton = new Fl_Button(315, 200, 65, 25, "Redraw");
     redrawbutton->callback((Fl_Callback*)cb_redrawbutton, this);
-}
-
-void FractalUi::nameFields()
-{
-    schemechoice = static_cast<Fl_Choice*>(field("mandelbrot", "scheme"));
-    auto input = [&](const char* picture, const char* parameter) {
-        return static_cast<Fl_Value_Input*>(field(picture, parameter));
-    };
-    gradientinput = input("mandelbrot", "gradient");
-    norminput = input("mandelbrot", "norm");
-    ainput = input("mira", "a");
-    binput = input("mira", "b");
-    iterationsinput = input("mira", "iterations");
-    offsetinput = input("mira", "offset");
-    hfractalinput = input("hfractal", "order");
-    pythagorasinput = input("pythagoras", "order");
-    sierpinskiinput = input("sierpinski", "order");
 }
 
 Fl_Widget* FractalUi::field(const char* picture, const char* parameter) const

@@ -27,18 +27,7 @@ public:
     ExportDialogs* dialogs;
     Fl_Window* controlwindow = nullptr;
     Fl_Tabs* tabs = nullptr;
-    // The fields of the pictures' parameters that have names of their own.
-    Fl_Choice* schemechoice = nullptr;
-    Fl_Value_Input* gradientinput = nullptr;
-    Fl_Value_Input* norminput = nullptr;
-    Fl_Value_Input* ainput = nullptr;
-    Fl_Value_Input* binput = nullptr;
-    Fl_Value_Input* iterationsinput = nullptr;
-    Fl_Value_Input* offsetinput = nullptr;
     Fl_Tabs* subtabs = nullptr;
-    Fl_Value_Input* hfractalinput = nullptr;
-    Fl_Value_Input* pythagorasinput = nullptr;
-    Fl_Value_Input* sierpinskiinput = nullptr;
     Fl_Button* savebutton = nullptr;
     Fl_Value_Input* widthinput = nullptr;
     // Keys typed into the control window while it is inactive, handed over afterwards.
@@ -75,17 +64,6 @@ public:
     void cb_wholeinput_i(Fl_Value_Input* o, void* v);
     static void cb_realinput(Fl_Value_Input* o, void* v);
     void cb_realinput_i(Fl_Value_Input* o, void* v);
-    // The named fields' callbacks under the fields' own names.
-    using ValueCallback = void (*)(Fl_Value_Input*, void*);
-    static constexpr ValueCallback cb_gradientinput = cb_wholeinput;
-    static constexpr ValueCallback cb_norminput = cb_realinput;
-    static constexpr ValueCallback cb_ainput = cb_realinput;
-    static constexpr ValueCallback cb_binput = cb_realinput;
-    static constexpr ValueCallback cb_iterationsinput = cb_wholeinput;
-    static constexpr ValueCallback cb_offsetinput = cb_wholeinput;
-    static constexpr ValueCallback cb_hfractalinput = cb_wholeinput;
-    static constexpr ValueCallback cb_pythagorasinput = cb_wholeinput;
-    static constexpr ValueCallback cb_sierpinskiinput = cb_wholeinput;
     static void cb_savebutton(Fl_Button* o, void* v);
     void cb_savebutton_i(Fl_Button* o, void* v);
     static void cb_redrawbutton(Fl_Button* o, void* v);
@@ -118,8 +96,6 @@ private:
     void addField(const Parameter& row, Picture& picture, Fl_Group* page);
     // Save PNG, the export's width and Redraw, below the pages.
     void buildExportRow();
-    // Points the members named after fields at them.
-    void nameFields();
     // The field that is this widget.
     const Field& fieldOf(const Fl_Widget* widget) const;
     // The picture a tab page stands for, for "Simpler Fractals" that of its inner page on show;
