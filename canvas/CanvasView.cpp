@@ -4,6 +4,8 @@
 #include "canvas/ViewArithmetic.h"
 #include "canvas/WorkerPool.h"
 
+#include <new>
+
 ViewMapping ViewMapping::fitted(const ViewRect& r, int w, int h, bool keepaspect)
 {
     ViewMapping m;
@@ -110,4 +112,15 @@ WorkerPool& DrawContext::callingThread()
     return alone;
 }
 
-DrawContext::DrawContext() : interrupter(&neverStops()), pool(&callingThread()) {}
+Uint32* PaletteSource::make(int entries) { return new (std::nothrow) Uint32[entries]; }
+
+PaletteSource& PaletteSource::heap()
+{
+    static PaletteSource source;
+    return source;
+}
+
+DrawContext::DrawContext()
+    : interrupter(&neverStops()), pool(&callingThread()), palettes(&PaletteSource::heap())
+{
+}

@@ -65,12 +65,23 @@ struct DrawTarget : Surface {
     }
 };
 
-// What a drawing asks whether to stop, and the threads it shares its work out to. Neither is
-// ever null: by default an interrupter that never stops and a pool that runs every task on the
-// calling thread, one of each for every thread.
+// Where a drawing gets its palettes, which memory may be too short for.
+class PaletteSource {
+public:
+    virtual ~PaletteSource() = default;
+    // An array of the given number of entries, freed with delete[]; null when memory is short.
+    virtual Uint32* make(int entries);
+    // new[] without exceptions.
+    static PaletteSource& heap();
+};
+
+// What a drawing asks whether to stop, the threads it shares its work out to and where it gets
+// its palettes. None is ever null: by default an interrupter that never stops, a pool that runs
+// every task on the calling thread, one of each for every thread, and the heap.
 struct DrawContext {
     Interrupter* interrupter;
     WorkerPool* pool;
+    PaletteSource* palettes;
     // Counts and steers the plotting; only tests put one in.
     PlotProbe* probe = nullptr;
     // Set by a picture whose drawing could not be made (its surface then holds the clear

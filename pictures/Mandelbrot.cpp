@@ -10,14 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 
-Uint32* Mandelbrot::newPalette(int entries)
-{
-    return new (std::nothrow) Uint32[entries];
-}
-
-Mandelbrot::Mandelbrot() : path(KernelPath::Automatic), newpalette(newPalette)
+Mandelbrot::Mandelbrot() : path(KernelPath::Automatic)
 {
     memset(colormakers, 0, sizeof colormakers);
     colormakers[0].name = "White Gradient";
@@ -89,7 +83,7 @@ void Mandelbrot::draw(CanvasView& view)
     }
     // Entry 0 exists even when no colour is asked for.
     const int entries = n > 0 ? n : 1;
-    std::unique_ptr<Uint32[]> palette(newpalette(entries));
+    std::unique_ptr<Uint32[]> palette(view.palettes->make(entries));
     if (!palette) {
         fail(DrawFailure::Cause::palette, entries);
         return;

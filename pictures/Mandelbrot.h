@@ -51,12 +51,9 @@ public:
     // 120 ms).
     static constexpr int paletteinterval = 1 << 16;
 
-    // Allocates a palette of the given number of entries with new[] (freed with delete[]),
-    // null when memory is short. A test gives its picture another one to make it fail. A
-    // drawing without its palette, reference orbit or steps leaves its surface clear and the
-    // failure on its target (CanvasView::failure).
-    Uint32* (*newpalette)(int entries);
-    static Uint32* newPalette(int entries);
+    // A drawing gets its palette from its target's PaletteSource. A drawing without its
+    // palette, reference orbit or steps leaves its surface clear and the failure on its target
+    // (CanvasView::failure).
 
     // Channels in [0, 255].
     static Uint32 makeColor(int r, int g, int b)

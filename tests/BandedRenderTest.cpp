@@ -340,8 +340,6 @@ TEST(BandedRender, CancelLeavesNoFile)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"kept.png"});
 }
 
-Uint32* noPalette(int) { return nullptr; }
-
 // A picture that cannot get its memory, in the first part of an image cut into parts and bands,
 // ends the render with its failure: the parts after it are not drawn (the orbit is not tried
 // again), an existing file of the name stays as it was and no temporary is left.
@@ -368,11 +366,12 @@ TEST(BandedRender, DrawingWithoutItsMemoryLeavesNoFile)
         writeFile(path, "an older picture");
         Mandelbrot m;
         m.gradientlength = n;
+        RefusingPalettes refusing;
+        BandedRender::Job job = jobOf(m, m.defaultView(), W, H);
         if (c.deep)
             m.limitDeepStorage(1024);
         else
-            m.newpalette = noPalette;
-        BandedRender::Job job = jobOf(m, m.defaultView(), W, H);
+            job.palettes = &refusing;
         if (c.deep) {
             job.view = precise.rounded();
             job.precise = &precise;

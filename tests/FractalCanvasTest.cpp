@@ -30,10 +30,6 @@ TEST(FractalCanvasRedraw, NoPictureShowsBlack)
     EXPECT_EQ(litPixels(canvas.screen.surface), 0);
 }
 
-namespace {
-Uint32* noPalette(int) { return nullptr; }
-}  // namespace
-
 // Before the control window is there, a drawing that cannot get its memory says why on standard
 // error alone and shows the clear colour; the next drawing that gets it says nothing.
 TEST(FractalCanvasRedraw, DrawingWithoutItsMemorySaysWhy)
@@ -42,7 +38,8 @@ TEST(FractalCanvasRedraw, DrawingWithoutItsMemorySaysWhy)
     FractalCanvas canvas{&seams.interrupter};
     SDL_Surface* s = canvas.screen.surface;
     ASSERT_NE(s, nullptr);
-    canvas.pictures.mandelbrot.newpalette = noPalette;
+    RefusingPalettes refusing;
+    canvas.screen.palettes = &refusing;
     SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 200, 100, 50));
     testing::internal::CaptureStderr();
     canvas.redraw();
@@ -51,7 +48,7 @@ TEST(FractalCanvasRedraw, DrawingWithoutItsMemorySaysWhy)
     EXPECT_EQ(litPixels(s), 0);
     EXPECT_TRUE(canvas.screen.failure.failed());
 
-    canvas.pictures.mandelbrot.newpalette = Mandelbrot::newPalette;
+    canvas.screen.palettes = &PaletteSource::heap();
     testing::internal::CaptureStderr();
     canvas.redraw();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -551,8 +551,6 @@ struct AlertLog : ExportDialogs {
     }
 };
 
-Uint32* noPalette(int) { return nullptr; }
-
 // A drawing that cannot get its memory: the canvas keeps the clear colour, the line goes to
 // standard error and into one alert once the control window takes input again; the next
 // drawing that gets its memory alerts nothing.
@@ -561,8 +559,8 @@ TEST_F(FractalUiTest, DrawingWithoutItsMemoryIsAlerted)
     AlertLog log;
     log.window = ui.controlwindow;
     ui.dialogs = &log;
-    Mandelbrot& m = ui.canvas.pictures.mandelbrot;
-    m.newpalette = noPalette;
+    RefusingPalettes refusing;
+    ui.canvas.screen.palettes = &refusing;
     mark();
     testing::internal::CaptureStderr();
     type(named.gradient, "300");
@@ -574,7 +572,7 @@ TEST_F(FractalUiTest, DrawingWithoutItsMemoryIsAlerted)
     EXPECT_EQ(litPixels(ui.canvas.screen.surface), 0);
     EXPECT_TRUE(ui.controlwindow->active());
 
-    m.newpalette = Mandelbrot::newPalette;
+    ui.canvas.screen.palettes = &PaletteSource::heap();
     testing::internal::CaptureStderr();
     ui.canvas.redraw();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

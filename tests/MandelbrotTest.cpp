@@ -39,13 +39,6 @@ struct CountingMandelbrot : Mandelbrot {
     }
 };
 
-int requestedentries;
-Uint32* failingPalette(int entries)
-{
-    requestedentries = entries;
-    return nullptr;
-}
-
 // Restores every switch a test may turn and leaves the event queue empty on both sides.
 class MandelbrotDraw : public testing::Test {
 protected:
@@ -268,12 +261,13 @@ TEST_F(MandelbrotDraw, PaletteThatCannotBeBuiltLeavesTheDrawingClear)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        requestedentries = -1;
         SDL_Surface* s = surface(8, 6, 32);
         CountingMandelbrot m;
-        m.newpalette = c.failallocation ? failingPalette : Mandelbrot::newPalette;
         m.gradientlength = c.n;
         TestView t(seams, s, m);
+        RefusingPalettes refusing;
+        if (c.failallocation)
+            t.view.palettes = &refusing;
         testing::internal::CaptureStderr();
         m.draw(t.view);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -283,7 +277,7 @@ TEST_F(MandelbrotDraw, PaletteThatCannotBeBuiltLeavesTheDrawingClear)
         EXPECT_EQ(t.view.failure.size, c.size);
         const std::string words = describe(t.view.failure);
         EXPECT_NE(words.find(c.mentioned), std::string::npos) << words;
-        EXPECT_EQ(requestedentries, c.failallocation ? c.entries : -1);
+        EXPECT_EQ(refusing.asked, c.failallocation ? c.entries : -1);
     }
 }
 

@@ -94,6 +94,16 @@ struct TestSeams {
     }
 };
 
+// A palette source that refuses every palette, keeping the number of entries last asked for.
+struct RefusingPalettes : PaletteSource {
+    int asked = -1;
+    Uint32* make(int entries) override
+    {
+        asked = entries;
+        return nullptr;
+    }
+};
+
 // Puts a pump in place for its own lifetime, by default the counting pump with every check
 // pumping (no time between pumps), and pumpcalls at 0; the pump and the interval before it come
 // back at its end.

@@ -191,6 +191,7 @@ SaveResult PngExport::render(FractalCanvas& canvas, double width, const char* fi
     job.height = (int)height;
     job.interrupter = canvas.screen.interrupter;
     job.pool = canvas.screen.pool;
+    job.palettes = canvas.screen.palettes;
     // A deep view is refitted at its own precision, so that the file holds what a window of
     // this size would show.
     PreciseView deep;

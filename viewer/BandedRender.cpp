@@ -167,6 +167,8 @@ private:
         }
         if (job.interrupter || job.watcher)
             image.interrupter = &stop;
+        if (job.palettes)
+            image.palettes = job.palettes;
         parts.assign(cut.count, image);
         return true;
     }

@@ -12,6 +12,7 @@
 
 #include <SDL/SDL.h>
 
+class PaletteSource;
 class Picture;
 class PreciseView;
 class WorkerPool;
@@ -53,6 +54,8 @@ public:
         Watcher* watcher = nullptr;
         // The threads the drawing shares its work with; none: the calling thread draws alone.
         WorkerPool* pool = nullptr;
+        // Where the drawing gets its palettes; none: the heap.
+        PaletteSource* palettes = nullptr;
         // The view in extended precision, already fitted to width x height, for a picture that
         // zooms deeper than a double reaches; it then stands in for `view`.
         const PreciseView* precise = nullptr;
