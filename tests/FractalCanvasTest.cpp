@@ -116,19 +116,6 @@ struct LoggingPicture : Picture, CanvasListener {
     void drawingEnded() override { log.push_back("on"); }
     void canvasWidthChanged(int) override {}
 };
-FractalCanvas* asking = nullptr;
-LoggingPicture* logging = nullptr;
-int redrawsToAsk = 0;
-// A callback that the toolkit runs inside the drawing's poll asks for a redraw.
-bool redrawAskingPump()
-{
-    if (redrawsToAsk > 0) {
-        --redrawsToAsk;
-        logging->log.push_back("redraw asked");
-        asking->redraw();
-    }
-    return false;
-}
 }  // namespace
 
 // A redraw asked during a drawing waits for it and runs after it, never inside it; two asked
@@ -136,7 +123,18 @@ bool redrawAskingPump()
 TEST(FractalCanvasRedraw, RedrawAskedDuringADrawingRunsAfterIt)
 {
     TestSeams seams;
-    PumpSwap swap(seams, redrawAskingPump);
+    FractalCanvas* asking = nullptr;
+    LoggingPicture* logging = nullptr;
+    int redrawsToAsk = 0;
+    // A callback that the toolkit runs inside the drawing's poll asks for a redraw.
+    PumpSwap swap(seams, [&] {
+        if (redrawsToAsk > 0) {
+            --redrawsToAsk;
+            logging->log.push_back("redraw asked");
+            asking->redraw();
+        }
+        return false;
+    });
     FractalCanvas canvas{&seams.interrupter};
     LoggingPicture picture;
     canvas.listener = &picture;

@@ -482,31 +482,17 @@ TEST_F(FractalUiTest, ClosingTheWindowEndsTheProgram)
     EXPECT_EQ(queued.back(), SDL_QUIT);
 }
 
-// Records, at every pump of a drawing, whether the control window took input.
-FractalUi* observed;
-std::vector<bool> activity;
-bool recordingPump()
-{
-    activity.push_back(observed->controlwindow->active() != 0);
-    return realPump();
-}
-
 // A close that arrives while a picture draws (the toolkit runs the window's callback inside the
 // drawing's poll) stops the drawing at that poll; the quit then waits for the loop.
-int closingpolls = 0;
-bool closingPump()
-{
-    if (++closingpolls == 2)
-        observed->controlwindow->do_callback();
-    return realPump();
-}
-
 TEST_F(FractalUiTest, CloseDuringADrawingStopsIt)
 {
-    observed = &ui;
     drainEvents();
-    closingpolls = 0;
-    PumpSwap swap(seams, closingPump);  // every check polls
+    int closingpolls = 0;
+    PumpSwap swap(seams, [&] {  // every check polls
+        if (++closingpolls == 2)
+            ui.controlwindow->do_callback();
+        return realPump();
+    });
     ui.canvas.redraw();
     EXPECT_EQ(closingpolls, 2) << "polls of the drawing, the last one with the close";
     EXPECT_TRUE(ui.canvas.screen.interrupter->interrupted());
@@ -515,8 +501,12 @@ TEST_F(FractalUiTest, CloseDuringADrawingStopsIt)
 
 TEST_F(FractalUiTest, DrawingDeactivatesTheWindowEvenWhenInterrupted)
 {
-    observed = &ui;
-    seams.interrupter.pump = recordingPump;
+    // Whether the control window took input, at every pump of a drawing.
+    std::vector<bool> activity;
+    seams.interrupter.pump = [&] {
+        activity.push_back(ui.controlwindow->active() != 0);
+        return realPump();
+    };
     for (bool interrupted : {false, true}) {
         SCOPED_TRACE(interrupted ? "interrupted" : "complete");
         drainEvents();
@@ -678,17 +668,6 @@ TEST_F(FractalUiFocus, TypingGoesOnAcrossRedraws)
 }  // namespace
 
 namespace {
-// Keys that a person types while a drawing runs, sent at its first poll.
-const char* typedduring = nullptr;
-bool typingPump()
-{
-    const char* keys = typedduring;
-    typedduring = nullptr;
-    for (const char* k = keys; k && *k; ++k)
-        pressKey(observed->controlwindow, *k);
-    return false;
-}
-
 std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> found;
@@ -716,7 +695,15 @@ TEST_F(FractalUiFocus, KeysTypedDuringADrawingArriveInTheirOrder)
         {named.a, '0', ".7", '5', "0.75", {"a = 0.0000" + b, "a = 0.7000" + b, "a = 0.7500" + b}},
         {named.iterations, '2', "000", 0, "2000", std::vector<std::string>(4, "a = 0.7000" + b)},
     };
-    observed = &ui;
+    // Keys that a person types while a drawing runs, sent at its first poll.
+    const char* typedduring = nullptr;
+    auto typingPump = [&] {
+        const char* keys = typedduring;
+        typedduring = nullptr;
+        for (const char* k = keys; k && *k; ++k)
+            pressKey(ui.controlwindow, *k);
+        return false;
+    };
     ui.tabs->value(ui.tabs->child(2));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.input->label()) + " " + c.first + c.during + c.after);
@@ -748,30 +735,23 @@ TEST_F(FractalUiFocus, KeysTypedDuringADrawingArriveInTheirOrder)
     EXPECT_EQ(ui.canvas.pictures.mira.iterations, 2000);
 }
 
-namespace {
 // A click on the "Feigenbaum" tab while the Mandelbrot set draws: the window is inactive, so
 // the click is lost, and the drawing finishes the picture it began.
-int clicks = 0;
-bool clickingPump()
-{
-    if (clicks == 0) {
-        ++clicks;
-        Fl::e_x = 145;
-        Fl::e_y = 17;
-        Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
-        Fl::handle(FL_PUSH, observed->controlwindow);
-        Fl::handle(FL_RELEASE, observed->controlwindow);
-    }
-    return false;
-}
-}
-
 TEST_F(FractalUiFocus, ClickDuringADrawingIsLost)
 {
-    observed = &ui;
     Fl_Widget* page = ui.tabs->value();
-    clicks = 0;
-    seams.interrupter.pump = clickingPump;
+    int clicks = 0;
+    seams.interrupter.pump = [&] {
+        if (clicks == 0) {
+            ++clicks;
+            Fl::e_x = 145;
+            Fl::e_y = 17;
+            Fl::e_keysym = FL_Button + FL_LEFT_MOUSE;
+            Fl::handle(FL_PUSH, ui.controlwindow);
+            Fl::handle(FL_RELEASE, ui.controlwindow);
+        }
+        return false;
+    };
     ui.canvas.redraw();
     EXPECT_EQ(clicks, 1) << "the click was sent during the drawing";
     EXPECT_EQ(ui.canvas.picture, &ui.canvas.pictures.mandelbrot);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <signal.h>
 #include <png.h>
 #include <cstdio>
@@ -354,18 +355,20 @@ TEST(PngExportRender, FailedWriteKeepsTheOldFileAndLeavesNoTemporary)
 }
 
 namespace {
-// Events that arrive at the first poll of a drawing, before the real pump looks at the queue.
-std::vector<int> arriving;
-bool arrivingPump()
+// The real pump, after the events in arriving arrive at the first poll of a drawing, before it
+// looks at the queue.
+std::function<bool()> arrivingPump(std::vector<int>& arriving)
 {
-    for (int type : arriving) {
-        SDL_Event e = {};
-        e.type = (Uint8)type;
-        e.key.keysym.sym = SDLK_a;
-        SDL_PushEvent(&e);
-    }
-    arriving.clear();
-    return realPump();
+    return [&arriving] {
+        for (int type : arriving) {
+            SDL_Event e = {};
+            e.type = (Uint8)type;
+            e.key.keysym.sym = SDLK_a;
+            SDL_PushEvent(&e);
+        }
+        arriving.clear();
+        return realPump();
+    };
 }
 }
 
@@ -374,7 +377,8 @@ bool arrivingPump()
 TEST(PngExportRender, InterruptedDrawingWritesThePartialPicture)
 {
     TestSeams seams;
-    PumpSwap swap(seams, arrivingPump, Interrupter::defaultinterval);
+    std::vector<int> arriving;
+    PumpSwap swap(seams, arrivingPump(arriving), Interrupter::defaultinterval);
     Canvas c(&seams.interrupter);
     drainEvents();
     arriving = {SDL_KEYDOWN};
@@ -415,7 +419,8 @@ TEST(PngExportRender, OnlyInputArrivingDuringTheDrawingCutsItShort)
         {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_KEYDOWN}, {}, false},
         {{SDL_MOUSEBUTTONDOWN, SDL_MOUSEMOTION}, {SDL_KEYDOWN}, true},
     };
-    PumpSwap swap(seams, arrivingPump, Interrupter::defaultinterval);
+    std::vector<int> arriving;
+    PumpSwap swap(seams, arrivingPump(arriving), Interrupter::defaultinterval);
     Canvas c(&seams.interrupter);
     Folder folder;
     std::string path = folder.file("export.png");
