@@ -66,10 +66,9 @@ inline int directCount(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double 
 // above the rounding of a double offset (2^-53 of it), far below the pixel.
 const double roundingnudge = 0x1p-40;
 
-// Whether rounding decides the direct count of c = (cx, cy): moving c by roundingnudge of a
-// pixel pixel wide (in plane units) up, down, left or right changes count, its direct
-// count. Rounding in the engine's arithmetic moves a point by less, so a count it gets wrong
-// there is no fault of the engine.
+// Whether rounding decides the direct count (count) of c = (cx, cy): moving c up, down, left
+// or right by roundingnudge of a pixel (pixel: its side in plane units) changes it. The engine's
+// rounding moves a point by less, so it may get such a count either way.
 inline bool decidedByRounding(mpfr_srcptr cx, mpfr_srcptr cy, mpfr_srcptr pixel, long bits, int n,
                               double maxsquarenorm, int count)
 {
