@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     if (ui.canvas.screen.surface == 0)
         return 1;
     if (!command.locationfile.empty())
-        ui.openAt(command.request);
+        ui.openAt(command.request.place);
     // The toolkit takes the command line without the location's own arguments.
     std::vector<char*> toolkit = {argv[0]};
     for (int i : command.toolkitarguments)

@@ -77,16 +77,16 @@ TEST(CommandLine, RenderWithoutOptionsTakesTheDefaults)
     ASSERT_EQ(c.action, Action::render) << c.error;
     const RenderRequest& r = c.request;
     EXPECT_EQ(r.output, "out.png");
-    EXPECT_EQ(r.picture, "mandelbrot");
-    EXPECT_EQ(r.width, 800);
-    EXPECT_EQ(r.height, 600);
+    EXPECT_EQ(r.place.picture, "mandelbrot");
+    EXPECT_EQ(r.place.drawing.width, 800);
+    EXPECT_EQ(r.place.drawing.height, 600);
     EXPECT_EQ(r.view.x1, -2.25);
     EXPECT_EQ(r.view.y1, -1.75);
     EXPECT_EQ(r.view.x2, 1.25);
     EXPECT_EQ(r.view.y2, 1.75);
-    EXPECT_EQ(r.parameters.at("scheme"), 0);
-    EXPECT_EQ(r.parameters.at("gradient"), 256);
-    EXPECT_EQ(r.parameters.at("norm"), 1000.0);
+    EXPECT_EQ(r.place.parameters.at("scheme"), 0);
+    EXPECT_EQ(r.place.parameters.at("gradient"), 256);
+    EXPECT_EQ(r.place.parameters.at("norm"), 1000.0);
 }
 
 // Every option once, at the ends of its range where it has one. Heights worked out by hand:
@@ -100,9 +100,9 @@ TEST(CommandLine, EachOptionReachesTheRequest)
     } cases[] = {
         {"feigenbaum at the window's ratio", {"--picture", "feigenbaum"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.picture, "feigenbaum");
-             EXPECT_EQ(r.width, 800);
-             EXPECT_EQ(r.height, 600);
+             EXPECT_EQ(r.place.picture, "feigenbaum");
+             EXPECT_EQ(r.place.drawing.width, 800);
+             EXPECT_EQ(r.place.drawing.height, 600);
              EXPECT_EQ(r.view.x1, 2.9);
              EXPECT_EQ(r.view.x2, 4.0);
          }},
@@ -112,76 +112,76 @@ TEST(CommandLine, EachOptionReachesTheRequest)
              EXPECT_EQ(r.view.y1, 2.0);
              EXPECT_EQ(r.view.x2, -3.0);
              EXPECT_EQ(r.view.y2, 4.0);
-             EXPECT_EQ(r.width, 1000);
-             EXPECT_EQ(r.height, 500);  // 2 high, 4 wide
+             EXPECT_EQ(r.place.drawing.width, 1000);
+             EXPECT_EQ(r.place.drawing.height, 500);  // 2 high, 4 wide
          }},
         {"a height of its own", {"--height", "123", "--width", "1"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.width, 1);
-             EXPECT_EQ(r.height, 123);
+             EXPECT_EQ(r.place.drawing.width, 1);
+             EXPECT_EQ(r.place.drawing.height, 123);
          }},
         {"the widest", {"--width", "65535"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.height, 49151); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.drawing.height, 49151); }},
         {"the last scheme", {"--scheme", "Test Gradient"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.parameters.at("scheme"), 7); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.parameters.at("scheme"), 7); }},
         {"a scheme in small letters", {"--scheme", "red gradient"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.parameters.at("scheme"), 1); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.parameters.at("scheme"), 1); }},
         {"Mandelbrot's numbers", {"--gradient", "16777216", "--norm", "-2.5"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.parameters.at("gradient"), 16777216);
-             EXPECT_EQ(r.parameters.at("norm"), -2.5);
+             EXPECT_EQ(r.place.parameters.at("gradient"), 16777216);
+             EXPECT_EQ(r.place.parameters.at("norm"), -2.5);
          }},
         {"the shortest gradient", {"--gradient", "16"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.parameters.at("gradient"), 16); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.parameters.at("gradient"), 16); }},
         {"Mira's four",
          {"--picture", "mira", "--a", "-0.5", "--b", "1e-3", "--iterations", "0", "--offset",
           "2147483647"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.picture, "mira");
-             EXPECT_EQ(r.parameters.at("a"), -0.5);
-             EXPECT_EQ(r.parameters.at("b"), 0.001);
-             EXPECT_EQ(r.parameters.at("iterations"), 0);
-             EXPECT_EQ(r.parameters.at("offset"), 2147483647);
-             EXPECT_EQ(r.height, 600);
+             EXPECT_EQ(r.place.picture, "mira");
+             EXPECT_EQ(r.place.parameters.at("a"), -0.5);
+             EXPECT_EQ(r.place.parameters.at("b"), 0.001);
+             EXPECT_EQ(r.place.parameters.at("iterations"), 0);
+             EXPECT_EQ(r.place.parameters.at("offset"), 2147483647);
+             EXPECT_EQ(r.place.drawing.height, 600);
          }},
         {"Mira's defaults", {"--picture", "mira"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.parameters.at("a"), 0.7);
-             EXPECT_EQ(r.parameters.at("b"), 0.998);
-             EXPECT_EQ(r.parameters.at("iterations"), 1000000);
-             EXPECT_EQ(r.parameters.at("offset"), 100);
+             EXPECT_EQ(r.place.parameters.at("a"), 0.7);
+             EXPECT_EQ(r.place.parameters.at("b"), 0.998);
+             EXPECT_EQ(r.place.parameters.at("iterations"), 1000000);
+             EXPECT_EQ(r.place.parameters.at("offset"), 100);
          }},
         {"the H-fractal's highest order", {"--picture", "hfractal", "--order", "22"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.picture, "hfractal");
-             EXPECT_EQ(r.parameters.at("order"), 22);
+             EXPECT_EQ(r.place.picture, "hfractal");
+             EXPECT_EQ(r.place.parameters.at("order"), 22);
          }},
         {"the tree's lowest order", {"--picture", "pythagoras", "--order", "-1000"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.picture, "pythagoras");
-             EXPECT_EQ(r.parameters.at("order"), -1000);
+             EXPECT_EQ(r.place.picture, "pythagoras");
+             EXPECT_EQ(r.place.parameters.at("order"), -1000);
          }},
         {"the triangle's highest order", {"--picture", "sierpinski", "--order", "14"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.picture, "sierpinski");
-             EXPECT_EQ(r.parameters.at("order"), 14);
+             EXPECT_EQ(r.place.picture, "sierpinski");
+             EXPECT_EQ(r.place.parameters.at("order"), 14);
          }},
         {"default orders", {"--picture", "hfractal"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.parameters.at("order"), 10); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.parameters.at("order"), 10); }},
         {"the triangle's default order", {"--picture", "sierpinski"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.parameters.at("order"), 5); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.parameters.at("order"), 5); }},
         {"names in capitals", {"--picture", "MANDELBROT", "--scheme", "TEST GRADIENT"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.picture, "mandelbrot");
-             EXPECT_EQ(r.parameters.at("scheme"), 7);
+             EXPECT_EQ(r.place.picture, "mandelbrot");
+             EXPECT_EQ(r.place.parameters.at("scheme"), 7);
          }},
         {"values after an equals sign", {"--width=640", "--picture=feigenbaum"},
          [](const RenderRequest& r) {
-             EXPECT_EQ(r.width, 640);
-             EXPECT_EQ(r.picture, "feigenbaum");
+             EXPECT_EQ(r.place.drawing.width, 640);
+             EXPECT_EQ(r.place.picture, "feigenbaum");
          }},
         {"the last of a repeated option", {"--width", "10", "--width", "20"},
-         [](const RenderRequest& r) { EXPECT_EQ(r.width, 20); }},
+         [](const RenderRequest& r) { EXPECT_EQ(r.place.drawing.width, 20); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,7 +347,7 @@ TEST(CommandLine, RequestSetsOnlyItsPicturesParameters)
         line.insert(line.begin(), {"--render", "x.png"});
         CommandLine c = parse(line);
         EXPECT_EQ(c.action, Action::render) << c.error;
-        return applyRequest(c.request, pictures);
+        return c.request.place.applyTo(pictures);
     };
 
     EXPECT_EQ(&apply({"--scheme", "Cyan Gradient", "--gradient", "64", "--norm", "4"}),
@@ -494,7 +494,7 @@ TEST(OptionTable, AnAddedRowOfAnyLineIsKeptFromTheToolkit)
     CommandLine render = parseWith({"--render", "x.png", "--palette-file=q.txt", "--width", "8"});
     EXPECT_EQ(render.action, Action::render) << render.error;
     EXPECT_EQ(file, "q.txt");
-    EXPECT_EQ(render.request.width, 8);
+    EXPECT_EQ(render.request.place.drawing.width, 8);
 
     struct Bad {
         std::vector<const char*> line;

@@ -94,8 +94,8 @@ TEST_F(LocationCanvas, DeepPlaceSavedRendersAndReopensToThePixelAndTheBit)
         CommandLine c = parseCommandLine(5, argv);
         ASSERT_EQ(c.action, CommandLine::Action::render) << c.error;
         EXPECT_TRUE(c.warnings.empty()) << c.warnings[0];
-        EXPECT_EQ(c.request.width, side);
-        EXPECT_EQ(c.request.height, high);
+        EXPECT_EQ(c.request.place.drawing.width, side);
+        EXPECT_EQ(c.request.place.drawing.height, high);
         ASSERT_EQ(runRender(c.request, stderr), renderwritten);
         DecodedPng a = decodePng(saved), b = decodePng(again);
         ASSERT_EQ(a.problem, "");
@@ -165,7 +165,7 @@ TEST_F(LocationCanvas, EveryPicturesRecordDrawsItsFileAgain)
         ASSERT_EQ(c.action, CommandLine::Action::render) << c.error;
         EXPECT_TRUE(c.warnings.empty()) << c.warnings[0];
         for (const Parameter& row : kind.parameters)
-            EXPECT_EQ(c.request.parameters.at(row.name), row.get(set[i])) << row.name;
+            EXPECT_EQ(c.request.place.parameters.at(row.name), row.get(set[i])) << row.name;
         ASSERT_EQ(runRender(c.request, stderr), renderwritten);
         DecodedPng a = decodePng(saved), b = decodePng(again);
         ASSERT_EQ(b.problem, "");

@@ -192,9 +192,9 @@ TEST_F(LocationCommand, UnknownAndMissingKeysAreWarnedAboutAndTheRenderGoesOn)
     std::vector<std::string> warnings = {"line 6: unknown key 'zoom' ignored",
                                          "the record gives no gradient: defaults are used"};
     EXPECT_EQ(c.warnings, warnings);
-    EXPECT_EQ(c.request.parameters.at("gradient"), 256);
-    EXPECT_EQ(c.request.width, 64);
-    EXPECT_EQ(c.request.height, 48);
+    EXPECT_EQ(c.request.place.parameters.at("gradient"), 256);
+    EXPECT_EQ(c.request.place.drawing.width, 64);
+    EXPECT_EQ(c.request.place.drawing.height, 48);
 }
 
 TEST_F(LocationCommand, EveryBadOptionEndsWithStatusTwo)
@@ -383,10 +383,63 @@ TEST_F(LocationCommand, ValuesAtTheEdgesAreTaken)
             writeFile(file, c.record);
         const CommandLine command = parse(line);
         ASSERT_EQ(command.action, CommandLine::Action::render) << command.error;
-        EXPECT_EQ(command.request.width, c.width);
-        EXPECT_EQ(command.request.height, c.height);
+        EXPECT_EQ(command.request.place.drawing.width, c.width);
+        EXPECT_EQ(command.request.place.drawing.height, c.height);
         if (c.parameter) {
-            EXPECT_EQ(command.request.parameters.at(c.parameter), c.value);
+            EXPECT_EQ(command.request.place.parameters.at(c.parameter), c.value);
+        }
+    }
+}
+
+// The place a render draws comes back whole from its file's record: the picture, every
+// parameter, the size and the view, a deep one at its precision.
+TEST(LocationPlace, ARendersFileGivesBackItsPlace)
+{
+    const struct Case {
+        std::vector<std::string> options;
+        const char* picture;
+        const char* parameter;
+        double value;
+    } cases[] = {
+        {{"--picture", "mira", "--a", "0.31", "--width", "90", "--height", "70", "--center", "1",
+          "2", "--span", "40"},
+         "mira", "a", 0.31},
+        {{"--picture", "sierpinski", "--order", "4", "--view", "-1", "-1", "1", "0.5",
+          "--width", "50"},
+         "sierpinski", "order", 4},
+        {{"--width", "64", "--height", "48", "--gradient", "32", "--center",
+          "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
+          "--span", "1e-25"},
+         "mandelbrot", "gradient", 32},
+    };
+    Folder folder;
+    const std::string drawn = folder.file("drawn.png"), again = folder.file("again.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        std::vector<std::string> args = {"--render", drawn};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const CommandLine first = parse(args);
+        ASSERT_EQ(first.action, CommandLine::Action::render) << first.error;
+        ASSERT_EQ(runRender(first.request, stderr), renderwritten);
+        const CommandLine back = parse({"--render", again, "--location", drawn});
+        ASSERT_EQ(back.action, CommandLine::Action::render) << back.error;
+
+        const Place &a = first.request.place, &b = back.request.place;
+        EXPECT_EQ(b.picture, c.picture);
+        EXPECT_EQ(b.parameters.at(c.parameter), c.value);
+        EXPECT_EQ(b.parameters, a.parameters);
+        EXPECT_EQ(b.drawing.width, a.drawing.width);
+        EXPECT_EQ(b.drawing.height, a.drawing.height);
+        EXPECT_EQ(b.drawing.view.x1, a.drawing.view.x1);
+        EXPECT_EQ(b.drawing.view.y1, a.drawing.view.y1);
+        EXPECT_EQ(b.drawing.view.x2, a.drawing.view.x2);
+        EXPECT_EQ(b.drawing.view.y2, a.drawing.view.y2);
+        if (std::string(c.picture) == "mandelbrot") {
+            const PreciseView &p = a.drawing.deep, &q = b.drawing.deep;
+            EXPECT_EQ(mpfr_cmp(p.x1(), q.x1()), 0);
+            EXPECT_EQ(mpfr_cmp(p.y1(), q.y1()), 0);
+            EXPECT_EQ(mpfr_cmp(p.x2(), q.x2()), 0);
+            EXPECT_EQ(mpfr_cmp(p.y2(), q.y2()), 0);
         }
     }
 }

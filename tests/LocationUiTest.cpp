@@ -45,7 +45,7 @@ TEST(LocationUi, OpensAtTheRecordsPictureWithItsPageAndFields)
         EXPECT_TRUE(line.toolkitarguments.empty());
 
         FractalUi ui{&seams.interrupter};
-        ui.openAt(line.request);
+        ui.openAt(line.request.place);
         PictureSet& set = ui.canvas.pictures;
         const int index = set.find(c.picture);
         ASSERT_GE(index, 0);
@@ -59,11 +59,19 @@ TEST(LocationUi, OpensAtTheRecordsPictureWithItsPageAndFields)
         EXPECT_EQ(static_cast<Fl_Value_Input*>(field)->value(), c.value);
         // The window shows the place as worked out for its size at start-up.
         const ViewRect& shown = ui.canvas.screen.view;
-        const ViewRect& place = line.request.drawing.view;
+        const ViewRect& place = line.request.place.drawing.view;
         EXPECT_EQ(shown.x1, place.x1);
         EXPECT_EQ(shown.y1, place.y1);
         EXPECT_EQ(shown.x2, place.x2);
         EXPECT_EQ(shown.y2, place.y2);
+        // Read back from the canvas at the window's size, the place is the one opened.
+        const Place back = ui.canvas.placeAt(Place::startwidth, Place::startheight);
+        EXPECT_EQ(back.picture, set.kinds[index].name);
+        EXPECT_EQ(back.parameters, line.request.place.parameters);
+        EXPECT_EQ(back.drawing.view.x1, place.x1);
+        EXPECT_EQ(back.drawing.view.y1, place.y1);
+        EXPECT_EQ(back.drawing.view.x2, place.x2);
+        EXPECT_EQ(back.drawing.view.y2, place.y2);
         EXPECT_NEAR((shown.x1 + shown.x2) / 2, atof(strchr(strstr(c.record, "center = "), '=') + 2),
                     1e-12);
         drainEvents();

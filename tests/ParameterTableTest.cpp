@@ -194,14 +194,14 @@ TEST(AddedParameter, AppearsAsAFieldAnOptionAndAHelpLine)
         };
         CommandLine given = parse({"--picture", c.picture, "--scale=5"});
         ASSERT_EQ(given.action, CommandLine::Action::render) << given.error;
-        EXPECT_EQ(given.request.parameters.at("scale"), 5);
+        EXPECT_EQ(given.request.place.parameters.at("scale"), 5);
         PictureSet pictures(kinds);
-        applyRequest(given.request, pictures);
+        given.request.place.applyTo(pictures);
         EXPECT_EQ(scale, 5);
         scale = 3;
         CommandLine unset = parse({"--picture", c.picture});
         ASSERT_EQ(unset.action, CommandLine::Action::render) << unset.error;
-        EXPECT_EQ(unset.request.parameters.at("scale"), 3) << "the picture's own by default";
+        EXPECT_EQ(unset.request.place.parameters.at("scale"), 3) << "the picture's own by default";
 
         EXPECT_EQ(parse({"--picture", c.picture, "--scale", "10"}).error,
                   "--scale: 10 is outside 1 to 9");

@@ -395,11 +395,13 @@ TEST(RenderCommand, WideRenderStaysWithinItsMemory)
         close(report[0]);
         RenderRequest r;
         r.output = path;
-        r.picture = "sierpinski";
-        r.parameters["order"] = 3;
-        r.width = 20000;
-        r.height = 5000;
-        r.view = {-0.5, -0.5, 0.5, 0.5};
+        r.place.picture = "sierpinski";
+        r.place.parameters["order"] = 3;
+        Place::Drawing& d = r.place.drawing;
+        d.width = 20000;
+        d.height = 5000;
+        d.view = {-2, -0.5, 2, 0.5};
+        d.xscale = d.yscale = 5000;
         FILE* none = fopen("/dev/null", "w");
         int status = runRender(r, none);
         long peak = -1;

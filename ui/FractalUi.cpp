@@ -266,9 +266,9 @@ void FractalUi::showValues()
     }
 }
 
-void FractalUi::openAt(const RenderRequest& place)
+void FractalUi::openAt(const Place& place)
 {
-    Picture& p = applyRequest(place, canvas.pictures);
+    Picture& p = place.applyTo(canvas.pictures);
     showValues();
     // The picture's page on show: the outer tab's, and the inner one's for the simpler fractals.
     for (int i = 0; i < tabs->children(); ++i) {

@@ -2,7 +2,7 @@
 #ifndef FRACTALUI_H
 #define FRACTALUI_H
 
-#include "viewer/CommandLine.h"
+#include "viewer/Place.h"
 #include "viewer/FractalCanvas.h"
 #include "ui/ExportDialogs.h"
 #include "ui/HeldKeys.h"
@@ -45,7 +45,7 @@ public:
     void showValues();
     // Shows the place of a location file as the command line worked it out for the window: its
     // picture with its parameters over its view, the picture's page and fields on show.
-    void openAt(const RenderRequest& place);
+    void openAt(const Place& place);
     // The field of a picture's parameter, by their names; null for none.
     Fl_Widget* field(const char* picture, const char* parameter) const;
 

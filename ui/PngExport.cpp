@@ -4,11 +4,9 @@
 
 #include "ui/FractalUi.h"
 #include "viewer/BandedRender.h"
-#include "viewer/CommandLine.h"
 #include "viewer/EventPump.h"
 #include "viewer/SaveTarget.h"
 
-#include "canvas/PreciseView.h"
 #include "canvas/PrintableName.h"
 
 #include <FL/Fl_File_Chooser.H>
@@ -181,24 +179,14 @@ SaveResult PngExport::render(FractalCanvas& canvas, double width, const char* fi
     // The picture goes to a new file beside the target, which takes the target's name only when
     // complete: a failure or a cancel on the way leaves an existing file of that name as it was.
     // The screen's interrupter stops the export's drawing too.
-    BandedRender::Job job;
-    job.picture = canvas.picture;
-    // The file records the place, as it draws it.
-    const Location record = placeOf(canvas.pictures, canvas.pictures.indexOf(canvas.picture));
-    job.record = &record;
-    job.view = canvas.screen.view;
-    job.width = (int)width;
-    job.height = (int)height;
+    // A deep view is refitted at its own precision, so that the file holds what a window of
+    // this size would show; the file records the place, as it draws it.
+    const Place place = canvas.placeAt((int)width, (int)height);
+    const Location record = place.record(canvas.pictures);
+    BandedRender::Job job = BandedRender::jobOf(*canvas.picture, place.drawing, &record);
     job.interrupter = canvas.screen.interrupter;
     job.pool = canvas.screen.pool;
     job.palettes = canvas.screen.palettes;
-    // A deep view is refitted at its own precision, so that the file holds what a window of
-    // this size would show.
-    PreciseView deep;
-    if (canvas.screen.precise) {
-        deep = canvas.deepViewAt(job.width, job.height, canvas.picture->keepsAspect());
-        job.precise = &deep;
-    }
     canvas.deactivateUi();
     BandedRender::Outcome out;
     bool quit = false;

@@ -308,6 +308,21 @@ SDL_Surface* BandedRender::makeSurface(int w, int h)
     return SDL_CreateRGBSurface(0, w, h, 32, 0x000000FF, 0x0000FF00, 0x00FF0000, 0xFF000000);
 }
 
+BandedRender::Job BandedRender::jobOf(Picture& picture, const Place::Drawing& drawing,
+                                     const Location* record)
+{
+    Job job;
+    job.picture = &picture;
+    job.view = drawing.view;
+    job.width = drawing.width;
+    job.height = drawing.height;
+    job.fitted = true;
+    if (picture.deepZoom())
+        job.precise = &drawing.deep;
+    job.record = record;
+    return job;
+}
+
 BandedRender::Outcome BandedRender::render(const Job& job, const char* filename)
 {
     Outcome out;

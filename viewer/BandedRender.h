@@ -9,6 +9,7 @@
 #include "canvas/SaveResult.h"
 #include "canvas/ViewRect.h"
 #include "viewer/Location.h"
+#include "viewer/Place.h"
 
 #include <SDL/SDL.h>
 
@@ -78,6 +79,11 @@ public:
     struct Outcome : SaveError {
         bool interrupted = false;
     };
+
+    // The job of a place: the picture over the drawing as it stands, its view fitted to its size
+    // already and held in full in drawing.deep for a picture that zooms deep; the file records
+    // record (none: no place). The job points into drawing and record, which must outlive it.
+    static Job jobOf(Picture& picture, const Place::Drawing& drawing, const Location* record);
 
     // Draws and writes into a new file beside filename, which takes that name once it is
     // complete: after a failure or a cancel an existing file of that name is as it was, and no

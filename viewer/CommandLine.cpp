@@ -239,7 +239,7 @@ private:
         if (!given.picture.empty())
             picture = defaults.find(given.picture);
         picture = std::max(picture, 0);
-        r.picture = defaults.kinds[picture].name;
+        r.place.picture = defaults.kinds[picture].name;
         return true;
     }
 
@@ -307,28 +307,28 @@ private:
         bool exact = false;
         Location fields;
         Picture& p = defaults[picture];
+        Place::Drawing& drawing = r.place.drawing;
         std::string why;
         if (!Place::merge(record, given, fields, exact, why))
             return fail(asOption(why));
         const bool placed =
-            window ? Place::forWindow(fields, p, Place::startwidth, Place::startheight, r.drawing,
+            window ? Place::forWindow(fields, p, Place::startwidth, Place::startheight, drawing,
                                       why)
-                   : Place::work(fields, exact, p, r.drawing, why);
+                   : Place::work(fields, exact, p, drawing, why);
         // The line's own options describe the view, or the record alone does.
         const bool own = !window && (!record || given.placed());
         if (!placed)
             return own ? fail(asOption(why)) : failFile(why);
-        r.width = r.drawing.width;
-        r.height = r.drawing.height;
         if (given.corners.empty()) {
             // The picture's default view as it stands, or the view the place gives.
             if (record || !given.centre.empty() || !given.span.empty())
-                r.view = r.drawing.view;
+                r.view = drawing.view;
             return true;
         }
         // A picture that draws in doubles shows the rectangle as given and as fitted.
-        return p.deepZoom() || drawable(r.view, r.width, r.height) ||
-               fail("--view: this rectangle cannot be drawn at " + sizeText(r.width, r.height) +
+        return p.deepZoom() || drawable(r.view, drawing.width, drawing.height) ||
+               fail("--view: this rectangle cannot be drawn at " +
+                    sizeText(drawing.width, drawing.height) +
                     " pixels: it is too small or too large for double precision");
     }
 
@@ -347,7 +347,7 @@ private:
                     if (field.first == row.name && !row.parse(p, field.second, v, why))
                         return failFile(std::string(row.name) + ": " + why);
             }
-            r.parameters[row.name] = v;
+            r.place.parameters[row.name] = v;
         }
         return true;
     }
@@ -532,17 +532,6 @@ LocationSchema locationSchema(const PictureKinds& kinds)
     return schema;
 }
 
-Location placeOf(const PictureSet& pictures, int index)
-{
-    Location place;
-    place.program = std::string(program) + " " + FRACTAL_VERSION;
-    place.picture = pictures.kinds[index].name;
-    const Picture& p = pictures[index];
-    for (const Parameter& row : pictures.kinds[index].parameters)
-        place.parameters.push_back({row.name, row.format(p, row.get(p))});
-    return place;
-}
-
 std::string versionText()
 {
     return std::string(program) + " " + FRACTAL_VERSION + "\n";
@@ -574,19 +563,6 @@ int printReply(const CommandLine& command, FILE* out, FILE* err, const PictureKi
         fprintf(err, "%s: %s\n%s", program, command.error.c_str(), usageText(kinds).c_str());
         return badcommandline;
     }
-}
-
-Picture& applyRequest(const RenderRequest& r, PictureSet& pictures)
-{
-    int i = pictures.find(r.picture);
-    assert(i >= 0);
-    Picture& picture = pictures[i];
-    for (const Parameter& row : pictures.kinds[i].parameters) {
-        auto given = r.parameters.find(row.name);
-        if (given != r.parameters.end())
-            row.set(picture, given->second);
-    }
-    return picture;
 }
 
 bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error)

@@ -17,15 +17,11 @@
 // picture's default where no option gave one.
 struct RenderRequest {
     std::string output;  // the PNG file, or the movie's folder
-    std::string picture = "mandelbrot";  // a picture's name as its kind spells it
-    int width = 800;   // pixels, 1 to maxside
-    int height = 800;  // pixels, 1 to maxside; from the view's ratio unless given
-    ViewRect view = {0, 0, 0, 0};  // corners as given, x1 != x2 and y1 != y2
-    // The picture's parameters by name. One left out keeps the picture's own value.
-    std::map<std::string, double> parameters;
-    // The size and the view worked out at the precision the view needs; width, height and view
-    // above are their rounding (view: the corners as given, with --view).
-    Place::Drawing drawing;
+    // The picture, its parameters (every one of the picture's), and the size and the view worked
+    // out at the precision the view needs.
+    Place place;
+    // The corners as given with --view, else the drawing's view; x1 != x2 and y1 != y2.
+    ViewRect view = {0, 0, 0, 0};
 };
 
 // The frames a run draws, first to last, both counted.
@@ -107,12 +103,5 @@ int printReply(const CommandLine& command, FILE* out, FILE* err,
 
 // The pictures' names and their parameters' keys, for a location record.
 LocationSchema locationSchema(const PictureKinds& kinds = pictureKinds());
-// A record's picture and parameters (as the command line spells them) and the program's version,
-// for the picture of the set at index; the view and the size are the render's to fill in.
-Location placeOf(const PictureSet& pictures, int index);
-
-// Sets the request's parameters on its picture (the other pictures keep theirs) and gives the
-// picture to draw. The view and the size are the caller's.
-Picture& applyRequest(const RenderRequest& request, PictureSet& pictures);
 
 #endif

@@ -141,6 +141,26 @@ PreciseView FractalCanvas::deepViewAt(int w, int h, bool keep) const
     return v;
 }
 
+Place FractalCanvas::placeAt(int w, int h) const
+{
+    Place::Drawing d;
+    d.width = w;
+    d.height = h;
+    const bool keep = picture->keepsAspect();
+    if (screen.precise) {
+        d.deep = deepViewAt(w, h, keep);
+        d.view = d.deep.rounded();
+        d.xscale = d.deep.xscale();
+        d.yscale = d.deep.yscale();
+    } else {
+        const ViewMapping m = ViewMapping::fitted(screen.view, w, h, keep);
+        d.view = m.view;
+        d.xscale = m.xscale;
+        d.yscale = m.yscale;
+    }
+    return Place::of(pictures, pictures.indexOf(picture), d);
+}
+
 void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
 {
     if (screen.precise) {

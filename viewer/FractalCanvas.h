@@ -73,6 +73,9 @@ public:
     // The deep view on show refitted to w x h pixels, as a window of that size would show it,
     // with or without the aspect kept: the export's view. Meaningful while screen.precise is set.
     PreciseView deepViewAt(int w, int h, bool keep) const;
+    // The place on show (the current picture, its parameters, the view) over w x h pixels, as a
+    // window of that size would show it: the export's place. The canvas must have a picture.
+    Place placeAt(int w, int h) const;
 
 private:
     // The rectangle the user last chose (a picture's default view, a rubber band, a zoom-out),

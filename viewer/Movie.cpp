@@ -523,20 +523,16 @@ struct Lanes {
         Watcher watcher(*this, lane);
         for (size_t at; !halt && (at = next++) < todo.size();) {
             const int k = todo[at];
-            const PreciseView frame = job.path.frame(k);
-            Picture* picture = &job.picture(lane);
-            BandedRender::Job render;
-            render.picture = picture;
-            render.width = w;
-            render.height = h;
+            Place::Drawing drawing;
+            drawing.deep = job.path.frame(k);
+            drawing.width = w;
+            drawing.height = h;
+            drawing.view = drawing.deep.rounded();
+            drawing.xscale = drawing.deep.xscale();
+            drawing.yscale = drawing.deep.yscale();
+            BandedRender::Job render = BandedRender::jobOf(job.picture(lane), drawing, &job.place);
             render.pool = pool;
             render.watcher = &watcher;
-            render.view = frame.rounded();
-            if (picture->deepZoom())
-                render.precise = &frame;
-            else
-                render.fitted = true;
-            render.record = &job.place;
             const std::string file = frameFile(job.folder, k);
             BandedRender::Outcome out = BandedRender::render(render, file.c_str());
             if (out.result == SaveResult::written) {
@@ -731,14 +727,14 @@ int usage(const std::string& error, FILE* err)
 int runMovieCommand(const CommandLine& c, FILE* err)
 {
     const RenderRequest& r = c.request;
-    const Place::Drawing& d = r.drawing;
+    const Place::Drawing& d = r.place.drawing;
     const int threads = WorkerPool::configuredThreads();
     const int lanes = movieLanes(threads, d.width, d.height);
     // Each lane's pictures, made anew for every frame.
     std::vector<std::unique_ptr<PictureSet>> sets(lanes);
     auto fresh = [&](int lane) -> Picture& {
         sets[lane].reset(new PictureSet);
-        return applyRequest(r, *sets[lane]);
+        return r.place.applyTo(*sets[lane]);
     };
     Picture& picture = fresh(0);
     const bool fit = picture.keepsAspect();
@@ -766,7 +762,7 @@ int runMovieCommand(const CommandLine& c, FILE* err)
     job.lanes = lanes;
     job.picture = fresh;
     job.threads = threads;
-    job.place = placeOf(*sets[0], sets[0]->indexOf(&picture));
+    job.place = r.place.record(*sets[0]);
     job.deep = picture.deepZoom();
     job.terminal = isatty(fileno(err)) == 1;
     return runMovie(job, err) == MovieResult::complete ? renderwritten : rendernotwritten;

@@ -55,7 +55,7 @@ OptionRow pictureRow(const PictureKinds& kinds)
     row.placeholders = "NAME";
     const std::vector<std::string> names = pictureNames(kinds);
     row.target = [names](CommandLine& c, const OptionValue& v) {
-        c.place.picture = c.request.picture = names[v.whole];
+        c.place.picture = c.request.place.picture = names[v.whole];
     };
     row.help = wrapped(names, helpcolumn) + " (" + names[0] + ")";
     row.manual = manualTerm(row.name, row.placeholders);

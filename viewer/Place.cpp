@@ -7,13 +7,17 @@
 #include "canvas/MpfrNumber.h"
 #include "canvas/ViewText.h"
 #include "pictures/Picture.h"
+#include "pictures/PictureSet.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 
-namespace Place {
+#ifndef FRACTAL_VERSION
+#error "FRACTAL_VERSION must name the version of the program"
+#endif
 
 namespace {
 
@@ -147,7 +151,7 @@ bool readSide(const char* name, const std::string& text, int& side, std::string&
 
 }  // namespace
 
-bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::string& error)
+bool Place::work(const Location& f, bool exact, Picture& picture, Drawing& out, std::string& error)
 {
     const bool keep = picture.keepsAspect();
     ViewTexts t;
@@ -263,7 +267,7 @@ bool work(const Location& f, bool exact, Picture& picture, Drawing& out, std::st
     return true;
 }
 
-bool forWindow(const Location& record, Picture& picture, int w, int h, Drawing& out,
+bool Place::forWindow(const Location& record, Picture& picture, int w, int h, Drawing& out,
                std::string& error)
 {
     Location f = record;
@@ -273,7 +277,7 @@ bool forWindow(const Location& record, Picture& picture, int w, int h, Drawing& 
     return work(f, exact, picture, out, error);
 }
 
-void describe(const PreciseView* deep, const ViewRect& view, int w, int h, Location& out)
+void Place::describe(const PreciseView* deep, const ViewRect& view, int w, int h, Location& out)
 {
     ViewText::Texts t;
     if (deep) {
@@ -298,7 +302,7 @@ void describe(const PreciseView* deep, const ViewRect& view, int w, int h, Locat
         out.corners[i] = t.corners[i];
 }
 
-bool merge(const Location* record, const Options& options, Location& out, bool& exact,
+bool Place::merge(const Location* record, const Options& options, Location& out, bool& exact,
            std::string& error)
 {
     Location f = record ? *record : Location();
@@ -369,4 +373,42 @@ bool merge(const Location* record, const Options& options, Location& out, bool& 
     return true;
 }
 
-}  // namespace Place
+Place Place::of(const PictureSet& pictures, int index, const Drawing& drawing)
+{
+    Place place;
+    place.picture = pictures.kinds[index].name;
+    const Picture& p = pictures[index];
+    for (const Parameter& row : pictures.kinds[index].parameters)
+        place.parameters[row.name] = row.get(p);
+    place.drawing = drawing;
+    return place;
+}
+
+Picture& Place::applyTo(PictureSet& pictures) const
+{
+    const int i = pictures.find(picture);
+    assert(i >= 0);
+    Picture& p = pictures[i];
+    for (const Parameter& row : pictures.kinds[i].parameters) {
+        auto given = parameters.find(row.name);
+        if (given != parameters.end())
+            row.set(p, given->second);
+    }
+    return p;
+}
+
+Location Place::record(const PictureSet& pictures) const
+{
+    const int i = pictures.find(picture);
+    assert(i >= 0);
+    Location place;
+    place.program = std::string("fractal-viewer ") + FRACTAL_VERSION;
+    place.picture = pictures.kinds[i].name;
+    const Picture& p = pictures[i];
+    for (const Parameter& row : pictures.kinds[i].parameters) {
+        auto given = parameters.find(row.name);
+        const double v = given != parameters.end() ? given->second : row.get(p);
+        place.parameters.push_back({row.name, row.format(p, v)});
+    }
+    return place;
+}

@@ -71,18 +71,10 @@ int runRender(const RenderRequest& r, FILE* err)
 {
     StopSignals signals;
     PictureSet pictures;
-    BandedRender::Job job;
-    job.picture = &applyRequest(r, pictures);
-    // The view as worked out for the image's size, fitted already, and in full where it is
-    // deeper than a double holds.
-    job.view = r.drawing.view;
-    job.fitted = true;
-    if (job.picture->deepZoom())
-        job.precise = &r.drawing.deep;
-    job.width = r.width;
-    job.height = r.height;
-    const Location record = placeOf(pictures, pictures.indexOf(job.picture));
-    job.record = &record;
+    // The place as the command line worked it out for the image's size, fitted already.
+    const Location record = r.place.record(pictures);
+    BandedRender::Job job =
+        BandedRender::jobOf(r.place.applyTo(pictures), r.place.drawing, &record);
     // Every core draws, unless FRACTAL_THREADS says otherwise.
     WorkerPool pool(WorkerPool::configuredThreads());
     job.pool = &pool;
