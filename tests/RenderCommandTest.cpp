@@ -379,6 +379,46 @@ TEST(RenderCommand, ProgressLineWaitsASecondThenCounts)
     }
 }
 
+// The delay against a clock the test turns: nothing until the delay has passed (strictly), then
+// at most once an interval from the last time it gave true; a line never shown is never ended.
+TEST(ProgressDelay, WaitsItsDelayThenKeepsItsInterval)
+{
+    static double clock;
+    struct Case {
+        double delay, interval;
+        std::vector<double> times;  // of the calls, after a start at 0
+        const char* expected;       // of tick(interval) at each: 1 true, 0 false
+    } cases[] = {
+        {1, 0, {0.5, 1.0, 1.01, 1.02, 3}, "00111"},
+        {1, 0.25, {1.1, 1.2, 1.35, 1.36, 1.6}, "10101"},
+        {0, 5, {0, 4.9, 5, 9.9, 10}, "00101"},
+    };
+    for (const Case& c : cases) {
+        clock = 0;
+        ProgressDelay delay(c.delay, [] { return clock; });
+        std::string got;
+        for (double t : c.times) {
+            clock = t;
+            got += delay.tick(c.interval) ? '1' : '0';
+        }
+        EXPECT_EQ(got, c.expected) << "delay " << c.delay << ", interval " << c.interval;
+        EXPECT_EQ(delay.elapsed(), c.times.back());
+    }
+
+    // A render whose delay passed only after its last progress showed no line to end.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&text, &size);
+    clock = 0;
+    ProgressLine line(out, true, "a.png", [] { return clock; });
+    line.progress(0.5);
+    clock = 2;
+    line.finish();
+    fclose(out);
+    EXPECT_EQ(std::string(text, size), "");
+    free(text);
+}
+
 // A render 20000 pixels wide, in a process of its own, keeps its peak resident memory (VmHWM
 // of /proc/self/status) far below the 400 MB of one surface of the whole image.
 TEST(RenderCommand, WideRenderStaysWithinItsMemory)

@@ -5,6 +5,7 @@
 #include "ui/FractalUi.h"
 #include "viewer/BandedRender.h"
 #include "viewer/EventPump.h"
+#include "viewer/ProgressDelay.h"
 #include "viewer/SaveTarget.h"
 
 #include "canvas/PrintableName.h"
@@ -14,7 +15,6 @@
 #include <FL/Fl_Return_Button.H>
 #include <FL/filename.H>
 #include <FL/fl_ask.H>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -57,12 +57,12 @@ std::string sizeReason(double width, double height)
 class ExportWatcher : public BandedRender::Watcher {
 public:
     explicit ExportWatcher(ExportDialogs* dialogs)
-        : dialogs(dialogs), start(std::chrono::steady_clock::now())
+        : dialogs(dialogs), delay(PngExport::progressdelay)
     {
     }
     ~ExportWatcher()
     {
-        if (shown)
+        if (shown())
             dialogs->endProgress();
     }
     void surfaceMade(const SDL_Surface* s, int w, int h) override
@@ -87,25 +87,19 @@ public:
             quit = true;
             return true;
         }
-        if (!shown && due())
+        if (!shown() && due())
             dialogs->showProgress(done);
-        return shown && dialogs->cancelRequested();
+        return shown() && dialogs->cancelRequested();
     }
     bool quit = false;  // the cancel was a quit
 
 private:
     // True, and from then on, once the progress is to be shown.
-    bool due()
-    {
-        if (!shown && dialogs)
-            shown = std::chrono::steady_clock::now() - start >=
-                    std::chrono::duration<double>(PngExport::progressdelay);
-        return shown;
-    }
+    bool due() { return dialogs && delay.due(); }
+    bool shown() const { return dialogs && delay.reached(); }
 
     ExportDialogs* dialogs;
-    std::chrono::steady_clock::time_point start;
-    bool shown = false;
+    ProgressDelay delay;
     double done = 0;
 };
 

@@ -204,12 +204,12 @@ class MovieProgress {
 public:
     static constexpr double delay = ProgressLine::delay;  // seconds
     static constexpr double interval = 5;                 // seconds
+    static constexpr double terminalinterval = 0.25;      // seconds
 
     MovieProgress(FILE* out, bool terminal, const std::string& folder, int total, int done,
                   int lanes, double (*now)())
         : out(out), terminal(terminal), folder(printableName(folder)), total(total), done(done),
-          now(now),
-          start(now()), last(start), current(lanes, 0.0)
+          shown(terminal ? delay : 0, now), current(lanes, 0.0)
     {
     }
     void progress(int lane, double share)
@@ -230,7 +230,7 @@ public:
     void finish()
     {
         std::lock_guard<std::mutex> hold(lock);
-        if (shown)
+        if (printed)
             fprintf(out, "%sfractal-viewer: %s: %d of %d frames%s\n", terminal ? "\r" : "",
                     folder.c_str(), done, total, terminal ? "                    " : "");
         fflush(out);
@@ -241,27 +241,24 @@ private:
     bool terminal;
     std::string folder;
     int total, done;
-    double (*now)();
-    double start, last;
+    ProgressDelay shown;
     int drawn = 0;
     std::vector<double> current;  // of each lane's frame
-    bool shown = false;
+    bool printed = false;
     std::mutex lock;
 
     void show()
     {
-        const double t = now();
-        if (terminal ? t - start <= delay || t - last < 0.25 : t - last < interval)
+        if (!shown.tick(terminal ? terminalinterval : interval))
             return;
-        last = t;
-        shown = true;
+        printed = true;
         double under = 0;
         for (double c : current)
             under += c;
         std::string left;
         const double work = drawn + under;
         if (work > 0)
-            left = ", " + duration((t - start) / work * (total - done - under)) + " left";
+            left = ", " + duration(shown.elapsed() / work * (total - done - under)) + " left";
         fprintf(out, "%sfractal-viewer: %s: %d of %d frames%s%s", terminal ? "\r" : "",
                 folder.c_str(), done, total, left.c_str(), terminal ? "   " : "\n");
     }
@@ -607,7 +604,7 @@ ScanResult checkFrames(const MovieJob& job, const StopSignals& signals, std::vec
         unlink((job.folder + "/" + name).c_str());
 
     // On the system's clock: job.now times the drawing, whose progress is told from its start.
-    ProgressLine line(err, job.terminal, job.folder, ProgressLine::monotonicSeconds,
+    ProgressLine line(err, job.terminal, job.folder, ProgressDelay::monotonicSeconds,
                       "checking the frames in");
     std::vector<bool> complete((size_t)(job.range.last - job.range.first + 1), false);
     for (size_t i = 0; i < files.size(); ++i) {
@@ -667,7 +664,7 @@ MovieResult runMovie(const MovieJob& job, FILE* err)
     // No more lanes than frames; each lane a share of the threads.
     const int lanes = (int)std::max<size_t>(1, std::min((size_t)job.lanes, todo.size()));
     MovieProgress progress(err, job.terminal, job.folder, total, total - (int)todo.size(), lanes,
-                           job.now ? job.now : ProgressLine::monotonicSeconds);
+                           job.now ? job.now : ProgressDelay::monotonicSeconds);
     std::vector<std::unique_ptr<WorkerPool>> pools;
     for (int i = 0; i < lanes; ++i)
         pools.emplace_back(new WorkerPool(std::max(1, (job.threads + i) / lanes)));

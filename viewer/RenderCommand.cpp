@@ -8,27 +8,19 @@
 #include "pictures/PictureSet.h"
 
 #include <algorithm>
-#include <ctime>
 #include <unistd.h>
-
-double ProgressLine::monotonicSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return (double)t.tv_sec + t.tv_nsec * 1e-9;
-}
 
 ProgressLine::ProgressLine(FILE* out, bool terminal, const std::string& filename, double (*now)(),
                            const char* doing)
-    : out(out), terminal(terminal), filename(printableName(filename)), now(now), doing(doing), start(now())
+    : out(out), terminal(terminal), filename(printableName(filename)), doing(doing),
+      shown(delay, now)
 {
 }
 
 void ProgressLine::progress(double done)
 {
-    if (!shown && now() - start <= delay)
+    if (!shown.due())
         return;
-    shown = true;
     int percent = done <= 0 ? 0 : done >= 1 ? 100 : (int)(done * 100);
     if (terminal) {
         if (percent != lastpercent)
@@ -44,7 +36,7 @@ void ProgressLine::progress(double done)
 
 void ProgressLine::finish()
 {
-    if (terminal && shown)
+    if (terminal && shown.reached())
         fputc('\n', out);
     fflush(out);
 }

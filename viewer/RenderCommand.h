@@ -5,6 +5,7 @@
 
 #include "viewer/BandedRender.h"
 #include "viewer/CommandLine.h"
+#include "viewer/ProgressDelay.h"
 
 #include <cstdio>
 #include <string>
@@ -15,13 +16,11 @@ class ProgressLine : public BandedRender::Watcher {
 public:
     static constexpr double delay = 1.0;  // seconds
 
-    // Seconds on a monotonic clock.
-    static double monotonicSeconds();
-
     // now is the clock the delay is measured on; the render starts with the object. doing
     // comes before the file's name in each line.
     ProgressLine(FILE* out, bool terminal, const std::string& filename,
-                 double (*now)() = monotonicSeconds, const char* doing = "rendering");
+                 double (*now)() = ProgressDelay::monotonicSeconds,
+                 const char* doing = "rendering");
     void progress(double done) override;
     // After the render: ends the line on a terminal, when one was shown.
     void finish();
@@ -30,10 +29,8 @@ private:
     FILE* out;
     bool terminal;
     std::string filename;
-    double (*now)();
     const char* doing;
-    double start;
-    bool shown = false;
+    ProgressDelay shown;
     int lastpercent = -1;
     int lastquarter = -1;
 };
