@@ -98,127 +98,182 @@ bool isParameterOfAny(const LocationSchema& schema, const std::string& key)
 
 }  // namespace
 
-bool read(const std::string& text, const LocationSchema& schema, Location& out,
-          std::vector<std::string>& warnings, std::string& error)
-{
-    std::vector<Record::Field> fields;
-    if (!Record::parse(text, fields, error))
-        return false;
-    auto field = [&](const char* key) -> const Record::Field* {
+namespace {
+
+// One record's reading, step by step in the record's order; each step false with the message in
+// error. The keys the picture has and the record lacks gather in missing.
+class Reader {
+public:
+    Reader(const std::vector<Record::Field>& fields, const LocationSchema& schema,
+           std::string& error)
+        : fields(fields), schema(schema), error(error)
+    {
+    }
+
+    bool read(Location& out, std::vector<std::string>& warnings)
+    {
+        if (!readFormat() || !readPicture() || !readParameters() || !readSize() || !readView())
+            return false;
+        warnUnknown(warnings);
+        warnMissing(warnings);
+        out = place;
+        return true;
+    }
+
+private:
+    const std::vector<Record::Field>& fields;
+    const LocationSchema& schema;
+    std::string& error;
+    Location place;
+    std::vector<std::string> missing;
+    const LocationSchema::Picture* picture = nullptr;
+
+    const Record::Field* field(const char* key) const
+    {
         for (const Record::Field& f : fields)
             if (f.key == key)
                 return &f;
         return nullptr;
-    };
-
-    const Record::Field* format = field(formatkey);
-    if (!format) {
-        error = "no format line: this is not a location record";
-        return false;
     }
-    if (format->value != std::to_string(Location::format)) {
-        error = "the record is of format " + quoted(format->value) + "; this program reads format " +
-                std::to_string(Location::format);
-        return false;
-    }
-    if (schema.pictures.empty()) {
-        error = "no pictures to place";
+    bool fail(const std::string& message)
+    {
+        error = message;
         return false;
     }
 
-    Location place;
-    std::vector<std::string> missing;
-    const LocationSchema::Picture* picture = &schema.pictures[0];
-    if (const Record::Field* f = field(picturekey)) {
-        picture = pictureNamed(schema, f->value);
-        if (!picture) {
-            error = std::string(picturekey) + ": " + quoted(f->value) + " is not one of";
-            for (const LocationSchema::Picture& p : schema.pictures)
-                error += (&p == &schema.pictures[0] ? " " : ", ") + p.name;
-            return false;
-        }
-    } else {
-        missing.push_back(picturekey);
+    bool readFormat()
+    {
+        const Record::Field* format = field(formatkey);
+        if (!format)
+            return fail("no format line: this is not a location record");
+        if (format->value != std::to_string(Location::format))
+            return fail("the record is of format " + quoted(format->value) +
+                        "; this program reads format " + std::to_string(Location::format));
+        return !schema.pictures.empty() || fail("no pictures to place");
     }
-    place.picture = picture->name;
-    // The writer's version is for a person; a record written by hand needs none.
-    if (const Record::Field* f = field(programkey))
-        place.program = f->value;
 
-    for (const std::string& key : picture->parameters) {
-        if (const Record::Field* f = field(key.c_str())) {
-            if (f->value.empty()) {
-                error = key + ": the value is missing";
-                return false;
+    bool readPicture()
+    {
+        picture = &schema.pictures[0];
+        if (const Record::Field* f = field(picturekey)) {
+            picture = pictureNamed(schema, f->value);
+            if (!picture) {
+                std::string names;
+                for (const LocationSchema::Picture& p : schema.pictures)
+                    names += (&p == &schema.pictures[0] ? " " : ", ") + p.name;
+                return fail(std::string(picturekey) + ": " + quoted(f->value) + " is not one of" +
+                            names);
             }
-            place.parameters.push_back({key, f->value});
         } else {
-            missing.push_back(key);
+            missing.push_back(picturekey);
+        }
+        place.picture = picture->name;
+        // The writer's version is for a person; a record written by hand needs none.
+        if (const Record::Field* f = field(programkey))
+            place.program = f->value;
+        return true;
+    }
+
+    bool readParameters()
+    {
+        for (const std::string& key : picture->parameters) {
+            if (const Record::Field* f = field(key.c_str())) {
+                if (f->value.empty())
+                    return fail(key + ": the value is missing");
+                place.parameters.push_back({key, f->value});
+            } else {
+                missing.push_back(key);
+            }
+        }
+        return true;
+    }
+
+    // The image's sides and the corners' precision.
+    bool readSize()
+    {
+        long whole = 0;
+        for (const char* key : {widthkey, heightkey}) {
+            const Record::Field* f = field(key);
+            if (!f) {
+                missing.push_back(key);
+                continue;
+            }
+            if (!readWhole(key, f->value, 1, maxside, whole, error))
+                return false;
+            (key == widthkey ? place.width : place.height) = (int)whole;
+        }
+        if (const Record::Field* f = field(precisionkey)) {
+            if (!readWhole(precisionkey, f->value, ViewText::lowestprecision,
+                           ViewText::highestprecision, whole, error))
+                return false;
+            place.precision = whole;
+        } else {
+            missing.push_back(precisionkey);
+        }
+        return true;
+    }
+
+    bool readView()
+    {
+        const Record::Field* centre = field(centrekey);
+        const Record::Field* span = field(spankey);
+        const Record::Field* view = field(viewkey);
+        if (centre && !readNumbers(centrekey, centre->value, 2, 2, "two numbers: RE IM",
+                                   place.centre, error))
+            return false;
+        if (span && !readNumbers(spankey, span->value, 1, 2, "one or two numbers: W [H]",
+                                 place.span, error))
+            return false;
+        if (view && !readNumbers(viewkey, view->value, 4, 4, "four numbers: X1 Y1 X2 Y2",
+                                 place.corners, error))
+            return false;
+        // The corners stand in for a centre and a span that are both missing.
+        if (!view || centre || span) {
+            if (!centre)
+                missing.push_back(centrekey);
+            if (!span)
+                missing.push_back(spankey);
+        }
+        return true;
+    }
+
+    void warnUnknown(std::vector<std::string>& warnings) const
+    {
+        static const char* const common[] = {formatkey, programkey, picturekey, widthkey,
+                                             heightkey, precisionkey, centrekey, spankey, viewkey};
+        for (const Record::Field& f : fields) {
+            bool known = isParameterOf(*picture, f.key);
+            for (const char* k : common)
+                known = known || f.key == k;
+            if (known)
+                continue;
+            if (isParameterOfAny(schema, f.key))
+                warnings.push_back("line " + std::to_string(f.line) + ": " + f.key +
+                                   " is not a parameter of " + picture->name + ", ignored");
+            else
+                warnings.push_back("line " + std::to_string(f.line) + ": unknown key " +
+                                   quoted(f.key) + " ignored");
         }
     }
 
-    long whole = 0;
-    for (const char* key : {widthkey, heightkey}) {
-        const Record::Field* f = field(key);
-        if (!f) {
-            missing.push_back(key);
-            continue;
-        }
-        if (!readWhole(key, f->value, 1, maxside, whole, error))
-            return false;
-        (key == widthkey ? place.width : place.height) = (int)whole;
-    }
-    if (const Record::Field* f = field(precisionkey)) {
-        if (!readWhole(precisionkey, f->value, ViewText::lowestprecision,
-                       ViewText::highestprecision, whole, error))
-            return false;
-        place.precision = whole;
-    } else {
-        missing.push_back(precisionkey);
-    }
-    const Record::Field* centre = field(centrekey);
-    const Record::Field* span = field(spankey);
-    const Record::Field* view = field(viewkey);
-    if (centre && !readNumbers(centrekey, centre->value, 2, 2, "two numbers: RE IM", place.centre,
-                               error))
-        return false;
-    if (span && !readNumbers(spankey, span->value, 1, 2, "one or two numbers: W [H]", place.span,
-                             error))
-        return false;
-    if (view && !readNumbers(viewkey, view->value, 4, 4, "four numbers: X1 Y1 X2 Y2",
-                             place.corners, error))
-        return false;
-    // The corners stand in for a centre and a span that are both missing.
-    if (!view || centre || span) {
-        if (!centre)
-            missing.push_back(centrekey);
-        if (!span)
-            missing.push_back(spankey);
-    }
-
-    static const char* const common[] = {formatkey, programkey, picturekey, widthkey,
-                                         heightkey, precisionkey, centrekey, spankey, viewkey};
-    for (const Record::Field& f : fields) {
-        bool known = isParameterOf(*picture, f.key);
-        for (const char* k : common)
-            known = known || f.key == k;
-        if (known)
-            continue;
-        if (isParameterOfAny(schema, f.key))
-            warnings.push_back("line " + std::to_string(f.line) + ": " + f.key +
-                               " is not a parameter of " + picture->name + ", ignored");
-        else
-            warnings.push_back("line " + std::to_string(f.line) + ": unknown key " +
-                               quoted(f.key) + " ignored");
-    }
-    if (!missing.empty()) {
+    void warnMissing(std::vector<std::string>& warnings) const
+    {
+        if (missing.empty())
+            return;
         std::string list;
         for (const std::string& k : missing)
             list += (list.empty() ? "" : ", ") + k;
         warnings.push_back("the record gives no " + list + ": defaults are used");
     }
-    out = place;
-    return true;
+};
+
+}  // namespace
+
+bool read(const std::string& text, const LocationSchema& schema, Location& out,
+          std::vector<std::string>& warnings, std::string& error)
+{
+    std::vector<Record::Field> fields;
+    return Record::parse(text, fields, error) && Reader(fields, schema, error).read(out, warnings);
 }
 
 std::string write(const Location& place)

@@ -149,115 +149,126 @@ bool readSide(const char* name, const std::string& text, int& side, std::string&
     return true;
 }
 
-}  // namespace
-
-bool Place::work(const Location& f, bool exact, Picture& picture, Drawing& out, std::string& error)
+// The view's texts of the place: its corners alone, or its centre and span with what it leaves
+// out taken from the picture's default view.
+ViewTexts textsOf(const Location& f, Picture& picture)
 {
-    const bool keep = picture.keepsAspect();
     ViewTexts t;
-    const bool viewgiven = f.hasSpan() || f.hasCorners();
     if (f.hasCorners() && !f.hasCentre() && !f.hasSpan()) {
         t.bycorners = true;
         std::copy(f.corners, f.corners + 4, t.corners);
-    } else {
-        // What the place leaves out comes from the picture's default view.
-        ViewRect d = picture.defaultView();
-        MpfrNumber x1(53), y1(53), x2(53), y2(53);
-        mpfr_set_d(x1, std::min(d.x1, d.x2), MPFR_RNDN);
-        mpfr_set_d(y1, std::min(d.y1, d.y2), MPFR_RNDN);
-        mpfr_set_d(x2, std::max(d.x1, d.x2), MPFR_RNDN);
-        mpfr_set_d(y2, std::max(d.y1, d.y2), MPFR_RNDN);
-        ViewText::Texts dt = ViewText::describe(x1, y1, x2, y2);
-        for (int i = 0; i < 2; ++i) {
-            t.centre[i] = f.hasCentre() ? f.centre[i] : dt.centre[i];
-            t.span[i] = f.hasSpan() ? f.span[i] : dt.span[i];
-        }
+        return t;
     }
-    Extent e;
-    if (!extentOf(t, e, error))
+    ViewRect d = picture.defaultView();
+    MpfrNumber x1(53), y1(53), x2(53), y2(53);
+    mpfr_set_d(x1, std::min(d.x1, d.x2), MPFR_RNDN);
+    mpfr_set_d(y1, std::min(d.y1, d.y2), MPFR_RNDN);
+    mpfr_set_d(x2, std::max(d.x1, d.x2), MPFR_RNDN);
+    mpfr_set_d(y2, std::max(d.y1, d.y2), MPFR_RNDN);
+    ViewText::Texts dt = ViewText::describe(x1, y1, x2, y2);
+    for (int i = 0; i < 2; ++i) {
+        t.centre[i] = f.hasCentre() ? f.centre[i] : dt.centre[i];
+        t.span[i] = f.hasSpan() ? f.span[i] : dt.span[i];
+    }
+    return t;
+}
+
+// The image's height when the place gives none: as Save PNG takes the drawing window's ratio,
+// the view's ratio; without a view (or a span's height), the window's at start-up.
+bool heightOf(bool viewgiven, const Extent& e, int w, int& h, std::string& error)
+{
+    double height = viewgiven && isfinite(e.H)
+                        ? (e.H * ExtendedDouble(w) / e.W).toDouble()
+                        : (double)Place::startheight * w / Place::startwidth;
+    if (!(height >= 1 && height < LocationRecord::maxside + 1.0)) {
+        error = heightRefused("the view's ratio", std::trunc(height));
         return false;
-
-    const int w = f.width > 0 ? f.width : defaultwidth;
-    int h = f.height;
-    if (h == 0) {
-        // As Save PNG takes the drawing window's ratio, the view's ratio here; without a view
-        // (or a span's height), the window's at start-up.
-        double height = viewgiven && isfinite(e.H)
-                            ? (e.H * ExtendedDouble(w) / e.W).toDouble()
-                            : (double)startheight * w / startwidth;
-        if (!(height >= 1 && height < LocationRecord::maxside + 1.0)) {
-            error = heightRefused("the view's ratio", std::trunc(height));
-            return false;
-        }
-        h = (int)height;
     }
-    if (!t.bycorners && t.span[1].empty()) {
-        // The plane height follows the image's ratio.
-        MpfrNumber W(roughBits(t.span[0])), H(roughBits(t.span[0]));
-        Decimal::read(t.span[0], W);
-        mpfr_mul_si(H, W, h, MPFR_RNDN);
-        mpfr_div_si(H, H, w, MPFR_RNDN);
-        t.span[1] = Decimal::shortest(H);
-        e.H = toExtended(H);
-    }
+    h = (int)height;
+    return true;
+}
 
-    // The pixel of the rectangle as given, and as fitted: both within the viewer's limits. A
-    // picture that draws in doubles has the limits of a double's view instead, checked below.
+// A span without a height takes the image's ratio.
+void spanHeightOf(ViewTexts& t, Extent& e, int w, int h)
+{
+    MpfrNumber W(roughBits(t.span[0])), H(roughBits(t.span[0]));
+    Decimal::read(t.span[0], W);
+    mpfr_mul_si(H, W, h, MPFR_RNDN);
+    mpfr_div_si(H, H, w, MPFR_RNDN);
+    t.span[1] = Decimal::shortest(H);
+    e.H = toExtended(H);
+}
+
+// The corners at the precision the record gives, which its centre and span were written for;
+// within what the view needs and a margin, so that a record can neither make a view too coarse
+// to draw nor one that costs far more bits than it shows. A picture that draws in doubles has
+// the limits of a double's view instead, checked once the view is made.
+bool precisionOf(const ViewTexts& t, const Extent& e, long recorded, bool deep, int w, int h,
+                 bool keep, long& p, std::string& error)
+{
+    p = PreciseView::doublebits;
+    if (!deep)
+        return true;
+    // The pixel of the rectangle as given, and as fitted: both within the viewer's limits.
     const ExtendedDouble pixel = pixelOf(e.W, e.H, w, h, keep);
-    if (picture.deepZoom() && (pixel < PreciseView::minPixel() ||
-                               pixelOf(e.W, e.H, w, h, false) < PreciseView::minPixel())) {
+    if (pixel < PreciseView::minPixel() ||
+        pixelOf(e.W, e.H, w, h, false) < PreciseView::minPixel()) {
         error = std::string(t.bycorners ? viewkey : spankey) +
                 ": the view is narrower than the narrowest pixel the viewer zooms to (2^" +
                 std::to_string(PreciseView::minpixelexponent) + ")";
         return false;
     }
-    // The corners at the precision the record gives, which its centre and span were written
-    // for; within what the view needs and a margin, so that a record can neither make a view
-    // too coarse to draw nor one that costs far more bits than it shows.
-    long p = PreciseView::doublebits;
-    if (picture.deepZoom()) {
-        const long needed = PreciseView::precisionFor(pixel, e.magnitude);
-        p = f.precision > 0 ? std::max(needed, std::min(f.precision, needed + guardbits))
-                            : needed;
-    }
-    MpfrNumber x1(p), y1(p), x2(p), y2(p);
+    const long needed = PreciseView::precisionFor(pixel, e.magnitude);
+    p = recorded > 0 ? std::max(needed, std::min(recorded, needed + guardbits)) : needed;
+    return true;
+}
+
+bool cornersOf(const ViewTexts& t, long p, MpfrNumber* c[4], std::string& error)
+{
     if (t.bycorners) {
-        MpfrNumber* c[4] = {&x1, &y1, &x2, &y2};
         for (int i = 0; i < 4; ++i)
             if (!readRough(viewkey, t.corners[i], *c[i], error))
                 return false;
-    } else {
-        mpfr_ptr c[4] = {x1, y1, x2, y2};
-        if (!ViewText::corners(t.centre, t.span, p, c, error))
-            return false;
-    }
-
-    out.width = w;
-    out.height = h;
-    if (picture.deepZoom()) {
-        bool ok = exact ? out.deep.assign(x1, y1, x2, y2, w, h, keep)
-                        : out.deep.setView(x1, y1, x2, y2, w, h, keep);
-        out.view = out.deep.rounded();
-        out.xscale = out.deep.xscale();
-        out.yscale = out.deep.yscale();
-        // The rounded corners of a deep view may coincide, and its rounded scales be infinite;
-        // the corners must only be finite.
-        const ViewRect& r = out.view;
-        const bool finite = std::isfinite(r.x1) && std::isfinite(r.x2) && std::isfinite(r.y1) &&
-                            std::isfinite(r.y2) && isfinite(out.deep.extendedXscale()) &&
-                            isfinite(out.deep.extendedYscale());
-        if (!ok || out.deep.extendedPixelSize() < PreciseView::minPixel() || !finite) {
-            error = "the view cannot be drawn at " + sizeText(w, h) +
-                    " pixels: it reaches beyond the range of a double";
-            return false;
-        }
         return true;
     }
-    // A record's view stands as written: its corners are ordered and fitted already.
-    const ViewRect r = {x1.toDouble(), y1.toDouble(), x2.toDouble(), y2.toDouble()};
-    const ViewMapping v = ViewMapping::fitted(r, w, h, keep && !exact);
+    mpfr_ptr corners[4] = {*c[0], *c[1], *c[2], *c[3]};
+    return ViewText::corners(t.centre, t.span, p, corners, error);
+}
+
+// The drawing of a deep view: exact takes the corners as written, without a new fit.
+bool deepDrawing(MpfrNumber* const c[4], bool exact, bool keep, Place::Drawing& out,
+                 std::string& error)
+{
+    const int w = out.width, h = out.height;
+    bool ok = exact ? out.deep.assign(*c[0], *c[1], *c[2], *c[3], w, h, keep)
+                    : out.deep.setView(*c[0], *c[1], *c[2], *c[3], w, h, keep);
+    out.view = out.deep.rounded();
+    out.xscale = out.deep.xscale();
+    out.yscale = out.deep.yscale();
+    // The rounded corners of a deep view may coincide, and its rounded scales be infinite;
+    // the corners must only be finite.
+    const ViewRect& r = out.view;
+    const bool finite = std::isfinite(r.x1) && std::isfinite(r.x2) && std::isfinite(r.y1) &&
+                        std::isfinite(r.y2) && isfinite(out.deep.extendedXscale()) &&
+                        isfinite(out.deep.extendedYscale());
+    if (!ok || out.deep.extendedPixelSize() < PreciseView::minPixel() || !finite) {
+        error = "the view cannot be drawn at " + sizeText(w, h) +
+                " pixels: it reaches beyond the range of a double";
+        return false;
+    }
+    return true;
+}
+
+// The drawing of a view in doubles; a record's view (exact) stands as written: its corners are
+// ordered and fitted already.
+bool doubleDrawing(MpfrNumber* const c[4], bool exact, bool keep, Place::Drawing& out,
+                   std::string& error)
+{
+    const ViewRect r = {c[0]->toDouble(), c[1]->toDouble(), c[2]->toDouble(), c[3]->toDouble()};
+    const ViewMapping v = ViewMapping::fitted(r, out.width, out.height, keep && !exact);
     if (!drawable(v)) {
-        error = std::string(viewkey) + ": this rectangle cannot be drawn at " + sizeText(w, h) +
+        error = std::string(viewkey) + ": this rectangle cannot be drawn at " +
+                sizeText(out.width, out.height) +
                 " pixels: it is too small or too large for double precision";
         return false;
     }
@@ -265,6 +276,34 @@ bool Place::work(const Location& f, bool exact, Picture& picture, Drawing& out, 
     out.xscale = v.xscale;
     out.yscale = v.yscale;
     return true;
+}
+
+}  // namespace
+
+bool Place::work(const Location& f, bool exact, Picture& picture, Drawing& out, std::string& error)
+{
+    const bool keep = picture.keepsAspect();
+    ViewTexts t = textsOf(f, picture);
+    Extent e;
+    if (!extentOf(t, e, error))
+        return false;
+    const int w = f.width > 0 ? f.width : defaultwidth;
+    int h = f.height;
+    if (h == 0 && !heightOf(f.hasSpan() || f.hasCorners(), e, w, h, error))
+        return false;
+    if (!t.bycorners && t.span[1].empty())
+        spanHeightOf(t, e, w, h);
+    long p = 0;
+    if (!precisionOf(t, e, f.precision, picture.deepZoom(), w, h, keep, p, error))
+        return false;
+    MpfrNumber x1(p), y1(p), x2(p), y2(p);
+    MpfrNumber* c[4] = {&x1, &y1, &x2, &y2};
+    if (!cornersOf(t, p, c, error))
+        return false;
+    out.width = w;
+    out.height = h;
+    return picture.deepZoom() ? deepDrawing(c, exact, keep, out, error)
+                              : doubleDrawing(c, exact, keep, out, error);
 }
 
 bool Place::forWindow(const Location& record, Picture& picture, int w, int h, Drawing& out,
