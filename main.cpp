@@ -2,10 +2,10 @@
 // that serves them.
 #include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "viewer/EventHandler.h"
-#include "viewer/Movie.h"
-#include "viewer/RenderCommand.h"
+#include "cli/Movie.h"
+#include "cli/RenderCommand.h"
 #include "ui/FractalUi.h"
 #include "ui/QuitSignals.h"
 #include "ui/StartAlert.h"

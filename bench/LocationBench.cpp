@@ -3,7 +3,7 @@
 #include "canvas/PngChunks.h"
 #include "canvas/PngStream.h"
 #include "canvas/ViewText.h"
-#include "viewer/Location.h"
+#include "places/Location.h"
 
 #include <benchmark/benchmark.h>
 #include <mpfr.h>

@@ -5,7 +5,7 @@
 
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
-#include "viewer/Movie.h"
+#include "cli/Movie.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // The banded render: its files hold the pixels of a whole-surface drawing written by the
 // whole-surface writer, however the image is cut; an interruption keeps what was drawn, a
 // cancel or a failure leaves no file, and the progress rises to the end.
-#include "viewer/BandedRender.h"
+#include "places/BandedRender.h"
 
 #include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"

@@ -1,8 +1,8 @@
 // The program's command line: which lines are its own, what a render request holds, the one-line
 // message of each bad value, the replies to help, version and errors, and the hand-over of a
 // request to the pictures.
-#include "viewer/CommandLine.h"
-#include "viewer/OptionTable.h"
+#include "cli/CommandLine.h"
+#include "cli/OptionTable.h"
 
 #include <gtest/gtest.h>
 

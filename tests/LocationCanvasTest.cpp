@@ -1,10 +1,10 @@
 // Places kept through the model: the canvas zoomed toward c = i to 1e-20, 1e-100 and 1e-300,
 // Save PNG's file, the command line's render of its record, and the canvas opened at it again.
 #include "ui/PngExport.h"
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "viewer/FractalCanvas.h"
-#include "viewer/LocationFile.h"
-#include "viewer/RenderCommand.h"
+#include "places/LocationFile.h"
+#include "cli/RenderCommand.h"
 
 #include "TestFolder.h"
 #include "TestPng.h"

@@ -1,8 +1,8 @@
 // The command line's places: --location, --print-location, --center and --span; every bad file
 // ends with status 1 and every bad option with status 2, each with one line that says why.
 #include "canvas/PngStream.h"
-#include "viewer/CommandLine.h"
-#include "viewer/RenderCommand.h"
+#include "cli/CommandLine.h"
+#include "cli/RenderCommand.h"
 
 #include "TestFolder.h"
 #include "TestPng.h"

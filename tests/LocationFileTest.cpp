@@ -2,7 +2,7 @@
 // that holds none refused with one line, without blocking and without reading more than a
 // record may hold.
 #include "canvas/PngStream.h"
-#include "viewer/LocationFile.h"
+#include "places/LocationFile.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>

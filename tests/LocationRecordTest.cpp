@@ -1,7 +1,7 @@
 // The location record's text: the key = value lines and their bounds, the record's keys, what it
 // refuses with one line and what it warns about, and a record written and read back.
-#include "viewer/Location.h"
-#include "viewer/Record.h"
+#include "places/Location.h"
+#include "places/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The viewer opened at a location file: the control window shows the picture's page and its
 // fields hold the record's values, the canvas the record's view.
 #include "ui/FractalUi.h"
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include "TestFolder.h"
 #include "TestSurfaces.h"

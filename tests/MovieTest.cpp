@@ -1,11 +1,11 @@
 // Zoom movies: the path against values worked out by hand and in MPFR, the check of a frame on
 // disk, the frames against renders of their own views, the progress, and the program run as a
 // process: split with GNU parallel, stopped and started again, and every bad input.
-#include "viewer/Movie.h"
+#include "cli/Movie.h"
 
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
-#include "viewer/BandedRender.h"
+#include "places/BandedRender.h"
 #include "TestFolder.h"
 #include "TestPng.h"
 #include "TestProgram.h"

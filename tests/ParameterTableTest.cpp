@@ -2,7 +2,7 @@
 // refused with its reason, and a row added to a table shows up as a control field, an option,
 // a help line and a manual entry without any other change.
 #include "ui/FractalUi.h"
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "canvas/ViewText.h"
 #include "pictures/Mandelbrot.h"
 #include "pictures/Sierpinski.h"
-#include "viewer/Place.h"
+#include "places/Place.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // option once against Save PNG's file of the same picture, each bad value's message and status,
 // an unwritable file, a full disk, the progress of a slow render on a pipe and on a terminal,
 // and the memory a 20000-pixel-wide render takes.
-#include "viewer/RenderCommand.h"
+#include "cli/RenderCommand.h"
 
 #include "ui/FractalUi.h"
 #include "ui/PngExport.h"

@@ -1,7 +1,7 @@
 // The targets of --render and --movie as the shell's > would treat them, run as the program's own
 // process: refused kinds before any drawing, kept permissions, links written through and long
 // names.
-#include "viewer/SaveTarget.h"
+#include "places/SaveTarget.h"
 
 #include "TestFolder.h"
 #include "TestPng.h"

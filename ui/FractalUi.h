@@ -2,7 +2,7 @@
 #ifndef FRACTALUI_H
 #define FRACTALUI_H
 
-#include "viewer/Place.h"
+#include "places/Place.h"
 #include "viewer/FractalCanvas.h"
 #include "ui/ExportDialogs.h"
 #include "ui/HeldKeys.h"

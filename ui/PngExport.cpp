@@ -3,10 +3,10 @@
 #include "ui/PngExport.h"
 
 #include "ui/FractalUi.h"
-#include "viewer/BandedRender.h"
+#include "places/BandedRender.h"
 #include "viewer/EventPump.h"
-#include "viewer/ProgressDelay.h"
-#include "viewer/SaveTarget.h"
+#include "places/ProgressDelay.h"
+#include "places/SaveTarget.h"
 
 #include "canvas/PrintableName.h"
 

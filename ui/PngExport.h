@@ -3,7 +3,7 @@
 #ifndef PNGEXPORT_H
 #define PNGEXPORT_H
 
-#include "viewer/BandedRender.h"
+#include "places/BandedRender.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/PreciseView.h"
 #include "viewer/EventPump.h"
-#include "viewer/Place.h"
+#include "places/Place.h"
 #include "pictures/PictureSet.h"
 
 #include <functional>

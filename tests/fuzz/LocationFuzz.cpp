@@ -2,7 +2,7 @@
 // or take them without a crash, a leak, a hang or memory that grows with a number in them.
 #include "canvas/PngChunks.h"
 #include "canvas/ViewText.h"
-#include "viewer/Location.h"
+#include "places/Location.h"
 
 #include <mpfr.h>
 

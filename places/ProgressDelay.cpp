@@ -1,5 +1,5 @@
 // The delay and the interval of a progress display, on the clock it is given.
-#include "viewer/ProgressDelay.h"
+#include "places/ProgressDelay.h"
 
 #include <ctime>
 

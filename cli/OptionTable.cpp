@@ -1,11 +1,11 @@
 // The rows of the program's own options: how each is read, checked and taken, and its help and
 // manual text.
-#include "viewer/OptionTable.h"
+#include "cli/OptionTable.h"
 
 #include "canvas/Decimal.h"
 #include "canvas/PreciseView.h"
-#include "viewer/Movie.h"
-#include "viewer/OptionList.h"
+#include "cli/Movie.h"
+#include "cli/OptionList.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #ifndef RENDERCOMMAND_H
 #define RENDERCOMMAND_H
 
-#include "viewer/BandedRender.h"
-#include "viewer/CommandLine.h"
-#include "viewer/ProgressDelay.h"
+#include "places/BandedRender.h"
+#include "cli/CommandLine.h"
+#include "places/ProgressDelay.h"
 
 #include <cstdio>
 #include <string>

@@ -1,10 +1,10 @@
 // The location record's keys, their checks and the record's text.
-#include "viewer/Location.h"
+#include "places/Location.h"
 
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/ViewText.h"
-#include "viewer/Record.h"
+#include "places/Record.h"
 
 #include <strings.h>
 

@@ -4,8 +4,8 @@
 #define MOVIEFOLDER_H
 
 #include "canvas/PreciseView.h"
-#include "viewer/CommandLine.h"
-#include "viewer/Location.h"
+#include "cli/CommandLine.h"
+#include "places/Location.h"
 
 #include <fcntl.h>
 #include <sys/types.h>

@@ -7,7 +7,7 @@
 
 #include "canvas/PreciseView.h"
 #include "canvas/ViewRect.h"
-#include "viewer/Location.h"
+#include "places/Location.h"
 
 #include <map>
 #include <string>

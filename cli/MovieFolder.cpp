@@ -1,14 +1,14 @@
 // A movie's folder: the frames' files and their check, the lock of a run's range, and the scan
 // that finds the frames to draw and the leftovers to remove.
-#include "viewer/MovieFolder.h"
+#include "cli/MovieFolder.h"
 
 #include "canvas/PngChunks.h"
 #include "canvas/PrintableName.h"
-#include "viewer/Movie.h"
-#include "viewer/Place.h"
-#include "viewer/RenderCommand.h"
-#include "viewer/SaveTarget.h"
-#include "viewer/StopSignals.h"
+#include "cli/Movie.h"
+#include "places/Place.h"
+#include "cli/RenderCommand.h"
+#include "places/SaveTarget.h"
+#include "cli/StopSignals.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

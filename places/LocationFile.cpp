@@ -1,9 +1,9 @@
 // Opening a location file without blocking on a pipe or a device, and telling a PNG file from a
 // text file by its first bytes.
-#include "viewer/LocationFile.h"
+#include "places/LocationFile.h"
 
 #include "canvas/PngChunks.h"
-#include "viewer/Record.h"
+#include "places/Record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

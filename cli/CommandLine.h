@@ -4,8 +4,8 @@
 #define COMMANDLINE_H
 
 #include "pictures/PictureSet.h"
-#include "viewer/Location.h"
-#include "viewer/Place.h"
+#include "places/Location.h"
+#include "places/Place.h"
 
 #include <stdio.h>
 

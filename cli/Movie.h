@@ -4,10 +4,10 @@
 #ifndef MOVIE_H
 #define MOVIE_H
 
-#include "viewer/CommandLine.h"
-#include "viewer/Location.h"
-#include "viewer/MovieFolder.h"
-#include "viewer/MoviePath.h"
+#include "cli/CommandLine.h"
+#include "places/Location.h"
+#include "cli/MovieFolder.h"
+#include "cli/MoviePath.h"
 
 #include <cstdio>
 #include <functional>

@@ -3,7 +3,7 @@
 #ifndef LOCATIONFILE_H
 #define LOCATIONFILE_H
 
-#include "viewer/Location.h"
+#include "places/Location.h"
 
 #include <string>
 #include <vector>

@@ -1,12 +1,12 @@
 // The banded render: the parts of each band drawn off-screen, their rows handed to the encoder,
 // and a temporary file that takes the target's name only once it is complete.
-#include "viewer/BandedRender.h"
+#include "places/BandedRender.h"
 
 #include "canvas/CanvasView.h"
 #include "canvas/PreciseView.h"
 #include "pictures/Picture.h"
-#include "viewer/Place.h"
-#include "viewer/SaveTarget.h"
+#include "places/Place.h"
+#include "places/SaveTarget.h"
 
 #include <algorithm>
 #include <cerrno>

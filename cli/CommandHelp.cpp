@@ -1,15 +1,15 @@
 // The texts that list the command line's options, from the option table's rows and the pictures'
 // parameters: the help, and the manual's list of them.
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include "canvas/Decimal.h"
 #include "canvas/ViewText.h"
 #include "canvas/WorkerPool.h"
 
-#include "viewer/Movie.h"
-#include "viewer/OptionList.h"
-#include "viewer/OptionTable.h"
-#include "viewer/Record.h"
+#include "cli/Movie.h"
+#include "cli/OptionList.h"
+#include "cli/OptionTable.h"
+#include "places/Record.h"
 
 namespace {
 

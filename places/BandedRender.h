@@ -8,8 +8,8 @@
 #include "canvas/PngStream.h"
 #include "canvas/SaveResult.h"
 #include "canvas/ViewRect.h"
-#include "viewer/Location.h"
-#include "viewer/Place.h"
+#include "places/Location.h"
+#include "places/Place.h"
 
 #include <SDL/SDL.h>
 

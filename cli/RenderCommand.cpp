@@ -1,9 +1,9 @@
 // The render of the command line, through the same banded drawing and writing as Save PNG.
-#include "viewer/RenderCommand.h"
+#include "cli/RenderCommand.h"
 
 #include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
-#include "viewer/StopSignals.h"
+#include "cli/StopSignals.h"
 
 #include "pictures/PictureSet.h"
 

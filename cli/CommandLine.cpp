@@ -1,14 +1,14 @@
 // The command line's reading by the option table, each kind's checks and messages, and the step
 // that hands a checked render to the pictures.
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include "canvas/CanvasView.h"
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/PrintableName.h"
-#include "viewer/LocationFile.h"
-#include "viewer/OptionList.h"
-#include "viewer/OptionTable.h"
+#include "places/LocationFile.h"
+#include "cli/OptionList.h"
+#include "cli/OptionTable.h"
 
 #include <assert.h>
 #include <string.h>

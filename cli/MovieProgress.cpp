@@ -1,5 +1,5 @@
 // The lines of a movie's progress, on a terminal rewritten in place.
-#include "viewer/MovieProgress.h"
+#include "cli/MovieProgress.h"
 
 #include "canvas/PrintableName.h"
 

@@ -1,5 +1,5 @@
 // The stop flag that the four signals set, and their handlers for the time of a run.
-#include "viewer/StopSignals.h"
+#include "cli/StopSignals.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The parameter options of the command line and the lists and pieces its texts are built from.
-#include "viewer/OptionList.h"
+#include "cli/OptionList.h"
 
 #include <algorithm>
 #include <cstdio>

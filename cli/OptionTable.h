@@ -3,7 +3,7 @@
 #ifndef OPTIONTABLE_H
 #define OPTIONTABLE_H
 
-#include "viewer/CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <functional>
 #include <string>

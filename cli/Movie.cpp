@@ -1,13 +1,13 @@
 // The run that draws a range of a movie's frames in lanes through the banded render, and the
 // movie of a command line.
-#include "viewer/Movie.h"
+#include "cli/Movie.h"
 
 #include "canvas/PrintableName.h"
 #include "canvas/WorkerPool.h"
-#include "viewer/BandedRender.h"
-#include "viewer/MovieProgress.h"
-#include "viewer/Place.h"
-#include "viewer/StopSignals.h"
+#include "places/BandedRender.h"
+#include "cli/MovieProgress.h"
+#include "places/Place.h"
+#include "cli/StopSignals.h"
 #include "pictures/Picture.h"
 #include "pictures/PictureSet.h"
 

@@ -1,5 +1,5 @@
 // The zoom path's axes and frames, each value correctly rounded at the place's precision.
-#include "viewer/MoviePath.h"
+#include "cli/MoviePath.h"
 
 #include <algorithm>
 

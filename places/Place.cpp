@@ -1,6 +1,6 @@
 // From a place's text to pixels: the size first, from the view's rough extent in doubles, then the
 // corners at the precision that size asks for, fitted as the canvas fits them.
-#include "viewer/Place.h"
+#include "places/Place.h"
 
 #include "canvas/CanvasView.h"
 #include "canvas/Decimal.h"

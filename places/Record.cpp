@@ -1,5 +1,5 @@
 // The record's lines: split, checked byte by byte, keys unique.
-#include "viewer/Record.h"
+#include "places/Record.h"
 
 #include <set>
 

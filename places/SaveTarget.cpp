@@ -1,6 +1,6 @@
 // The target's checks as the shell's > makes them, the links followed, and the temporary file
 // that keeps the replaced file's permissions.
-#include "viewer/SaveTarget.h"
+#include "places/SaveTarget.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,8 +2,8 @@
 #ifndef MOVIEPROGRESS_H
 #define MOVIEPROGRESS_H
 
-#include "viewer/ProgressDelay.h"
-#include "viewer/RenderCommand.h"
+#include "places/ProgressDelay.h"
+#include "cli/RenderCommand.h"
 
 #include <cstdio>
 #include <mutex>
