@@ -17,10 +17,6 @@
 #include <cctype>
 #include <cmath>
 
-#ifndef FRACTAL_VERSION
-#error "FRACTAL_VERSION must name the version of the program"
-#endif
-
 namespace {
 
 const char* const program = "fractal-viewer";
@@ -534,7 +530,7 @@ LocationSchema locationSchema(const PictureKinds& kinds)
 
 std::string versionText()
 {
-    return std::string(program) + " " + FRACTAL_VERSION + "\n";
+    return Place::programVersion() + "\n";
 }
 
 int printReply(const CommandLine& command, FILE* out, FILE* err, const PictureKinds& kinds)

@@ -441,7 +441,7 @@ Location Place::record(const PictureSet& pictures) const
     const int i = pictures.find(picture);
     assert(i >= 0);
     Location place;
-    place.program = std::string("fractal-viewer ") + FRACTAL_VERSION;
+    place.program = programVersion();
     place.picture = pictures.kinds[i].name;
     const Picture& p = pictures[i];
     for (const Parameter& row : pictures.kinds[i].parameters) {
@@ -450,4 +450,9 @@ Location Place::record(const PictureSet& pictures) const
         place.parameters.push_back({row.name, row.format(p, v)});
     }
     return place;
+}
+
+std::string Place::programVersion()
+{
+    return std::string("fractal-viewer ") + FRACTAL_VERSION;
 }

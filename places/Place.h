@@ -94,6 +94,8 @@ struct Place {
     // The record's picture and parameters (as the command line spells them) and the program's
     // version; the view and the size are the render's to fill in.
     Location record(const PictureSet& pictures) const;
+    // The program's name and version, as a record names its writer and --version tells.
+    static std::string programVersion();
 };
 
 #endif
