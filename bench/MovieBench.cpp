@@ -59,7 +59,7 @@ void movie(benchmark::State& state, WorkerPool* pool, bool alone, bool onelane)
     MovieJob job;
     job.folder = folder;
     job.path = moviePath(frames);
-    job.place.picture = "mandelbrot";
+    job.record.picture = "mandelbrot";
     job.deep = true;
     job.threads = threads;
     job.lanes = onelane ? 1 : movieLanes(threads, framew, frameh);

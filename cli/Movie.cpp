@@ -68,7 +68,7 @@ struct Lanes {
             drawing.view = drawing.deep.rounded();
             drawing.xscale = drawing.deep.xscale();
             drawing.yscale = drawing.deep.yscale();
-            BandedRender::Job render = BandedRender::jobOf(job.picture(lane), drawing, &job.place);
+            BandedRender::Job render = BandedRender::jobOf(job.picture(lane), drawing, &job.record);
             render.pool = pool;
             render.watcher = &watcher;
             const std::string file = frameFile(job.folder, k);
@@ -219,7 +219,7 @@ int runMovieCommand(const CommandLine& c, FILE* err)
     job.lanes = lanes;
     job.picture = fresh;
     job.threads = threads;
-    job.place = r.place.record(*sets[0]);
+    job.record = r.place.record(*sets[0]);
     job.deep = picture.deepZoom();
     job.terminal = isatty(fileno(err)) == 1;
     return runMovie(job, err) == MovieResult::complete ? renderwritten : rendernotwritten;

@@ -31,7 +31,7 @@ struct MovieJob {
     // The record of the frames' picture and parameters; each frame's file carries it with the
     // frame's view and size, which also tells a frame already drawn from a file of another
     // movie. deep: the frames' views are held at their own precision (the picture zooms deep).
-    Location place;
+    Location record;
     bool deep = false;
     // The terminal kind of progress display, else a line every five seconds.
     bool terminal = false;

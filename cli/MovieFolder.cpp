@@ -324,7 +324,7 @@ ScanResult checkFrames(const MovieJob& job, const StopSignals& signals, std::vec
             return ScanResult::stopped;
         }
         complete[(size_t)(k - job.range.first)] =
-            frameComplete(frameFile(job.folder, k), frameRecord(job.place, job.path.frame(k),
+            frameComplete(frameFile(job.folder, k), frameRecord(job.record, job.path.frame(k),
                                                                 job.deep));
         line.progress((double)(i + 1) / files.size());
     }

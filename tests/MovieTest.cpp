@@ -386,9 +386,9 @@ struct SmallMovie {
             return *lane[i];
         };
         job.threads = 3;
-        job.place.program = "movie test";
-        job.place.picture = "mandelbrot";
-        job.place.parameters = {{"gradient", std::to_string(gradient)}};
+        job.record.program = "movie test";
+        job.record.picture = "mandelbrot";
+        job.record.parameters = {{"gradient", std::to_string(gradient)}};
         job.deep = true;
     }
     MovieResult run()
@@ -429,12 +429,12 @@ TEST(Movie, FramesAreRendersOfTheirOwnViews)
         single.precise = &v;
         single.width = framewidth;
         single.height = frameheight;
-        single.record = &movie.job.place;
+        single.record = &movie.job.record;
         const std::string file = alone.file("single.png");
         ASSERT_EQ(BandedRender::render(single, file.c_str()).result,
                   SaveResult::written);
         EXPECT_EQ(contents(frameFile(folder.path, k)), contents(file));
-        EXPECT_TRUE(frameComplete(file, frameRecord(movie.job.place, v, true)));
+        EXPECT_TRUE(frameComplete(file, frameRecord(movie.job.record, v, true)));
         if (k == n) {
             DecodedPng d = decodePng(file);
             ASSERT_EQ(d.problem, "");
@@ -458,7 +458,7 @@ TEST(Movie, FramesAreRendersOfTheirOwnViews)
         other.view = movie.job.path.frame(2).rounded();
         other.width = framewidth;
         other.height = frameheight;
-        Location elsewhere = movie.job.place;
+        Location elsewhere = movie.job.record;
         elsewhere.parameters = {{"gradient", "300"}};
         other.record = &elsewhere;
         ASSERT_EQ(BandedRender::render(other, two.c_str()).result, SaveResult::written);
@@ -475,7 +475,7 @@ TEST(Movie, FramesAreRendersOfTheirOwnViews)
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(contents(frameFile(folder.path, 5)), kept);
-    EXPECT_TRUE(frameComplete(two, frameRecord(movie.job.place, movie.job.path.frame(2), true)));
+    EXPECT_TRUE(frameComplete(two, frameRecord(movie.job.record, movie.job.path.frame(2), true)));
     EXPECT_EQ(folder.entries(), names);
 }
 
@@ -488,10 +488,10 @@ TEST(Movie, OnlyAWholeFileWithItsRecordIsComplete)
     movie.job.range.first = 2;
     ASSERT_EQ(movie.run(), MovieResult::complete) << movie.err;
     const std::string file = frameFile(folder.path, 2);
-    const std::string record = frameRecord(movie.job.place, movie.job.path.frame(2), true);
+    const std::string record = frameRecord(movie.job.record, movie.job.path.frame(2), true);
     const std::string bytes = contents(file);
     ASSERT_TRUE(frameComplete(file, record));
-    EXPECT_FALSE(frameComplete(file, frameRecord(movie.job.place, movie.job.path.frame(1), true)));
+    EXPECT_FALSE(frameComplete(file, frameRecord(movie.job.record, movie.job.path.frame(1), true)));
     EXPECT_FALSE(frameComplete(file, record + " "));
     EXPECT_FALSE(frameComplete(file, record.substr(1)));
     EXPECT_FALSE(frameComplete(folder.file("none.png"), record));
