@@ -288,7 +288,7 @@ bool readSide(const std::string& text, const std::string& what, int& out, std::s
 void warnOnce(std::set<std::string>& warned, Place& place, const std::string& key)
 {
     if (warned.insert(key).second)
-        place.warnings.push_back(key + " is not used and left out");
+        place.warnings.push_back(key.substr(0, Record::maxkey) + " is not used and left out");
 }
 
 // The first line that is not blank, nor a comment beginning with one of comments.

@@ -1,7 +1,9 @@
-// Any bytes as a location record and as a PNG file that may carry one: the readers must refuse
-// or take them without a crash, a leak, a hang or memory that grows with a number in them.
+// Any bytes as a location record, as a PNG file that may carry one and as another explorer's
+// place: the readers must refuse or take them without a crash, a leak, a hang or memory that
+// grows with a number in them.
 #include "canvas/PngChunks.h"
 #include "canvas/ViewText.h"
+#include "places/ExplorerPlaces.h"
 #include "places/Location.h"
 
 #include <mpfr.h>
@@ -44,6 +46,24 @@ void readRecord(const std::string& text)
         mpfr_clear(v);
 }
 
+// A place that reads is written in each format and read again, as a place the program saved.
+void readExplorerPlace(const std::string& text)
+{
+    ExplorerPlaces::Format format;
+    ExplorerPlaces::Place place;
+    std::string error;
+    if (!ExplorerPlaces::read(text, format, place, error))
+        return;
+    for (ExplorerPlaces::Format f : {ExplorerPlaces::Format::kallesFraktaler,
+                                     ExplorerPlaces::Format::fraktaler3,
+                                     ExplorerPlaces::Format::xaos}) {
+        std::string written;
+        ExplorerPlaces::Place back;
+        if (ExplorerPlaces::write(place, f, written, error))
+            ExplorerPlaces::read(written, format, back, error);
+    }
+}
+
 void readPng(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -62,7 +82,9 @@ void readPng(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    readRecord(std::string((const char*)data, size));
+    const std::string text((const char*)data, size);
+    readRecord(text);
+    readExplorerPlace(text);
     readPng(data, size);
     return 0;
 }
