@@ -66,6 +66,8 @@ TEST(ExplorerPlaces, ReadsHandWrittenPlacesOfEachFormat)
         // Keys at their defaults are left out of the file: zoom 1, 1024 iterations, 1024 x 576.
         {"location.real = \"0.25\"\n", Format::fraktaler3, "0.25", "0", "7.1111111111111111", "4",
          1024, 0, 0},
+        {"image.width = 2304\nlocation.zoom = \"4e-5\"\n", Format::fraktaler3, "0", "0", "400000",
+         "100000", 1024, 2304, 576},
         {"[location]\nreal = '-0.1011'\nimag = \"\"\"0.95\\\n  63\"\"\"\nzoom = \"\"\"1.\\\n"
          "    25e300\"\"\"\n",
          Format::fraktaler3, "-0.1011", "0.9563", "5.6888888888888889e-300", "3.2e-300", 1024, 0,

@@ -527,12 +527,16 @@ bool readF3(const std::vector<std::string>& lines, Place& place, std::string& er
     }
     if (!checkNumber(real, "location.real", error) || !checkNumber(imag, "location.imag", error))
         return false;
-    if (!spanOfZoom(zoom, w && h ? w : f3width, w && h ? h : f3height, place.span, error))
+    // A side left out is at its default; the size is the file's once it gives either side.
+    const bool sized = w || h;
+    w = w ? w : f3width;
+    h = h ? h : f3height;
+    if (!spanOfZoom(zoom, w, h, place.span, error))
         return false;
     place.centre[0] = real;
     place.centre[1] = imag;
-    place.width = w && h ? w : 0;
-    place.height = w && h ? h : 0;
+    place.width = sized ? w : 0;
+    place.height = sized ? h : 0;
     if (iterationText.empty()) {
         place.iterations = f3iterations;
         return true;
