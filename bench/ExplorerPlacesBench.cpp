@@ -1,6 +1,6 @@
 // The cost of reading another explorer's place: a Kalles Fraktaler .kfr file of a view 1e-10,
 // 1e-300 and 1e-1000 high, its centre with the digits that depth needs.
-#include "viewer/ExplorerPlaces.h"
+#include "places/ExplorerPlaces.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // Places of Kalles Fraktaler, fraktaler-3 and XaoS: files written by hand from each program's
 // published format, our places written and read back, and the files refused.
-#include "viewer/ExplorerPlaces.h"
+#include "places/ExplorerPlaces.h"
 
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
-#include "viewer/Record.h"
+#include "places/Record.h"
 
 #include <gtest/gtest.h>
 

@@ -20,13 +20,13 @@
 //
 // An iteration count outside 16 to 16777216 (the Color Gradient Length's range) is clamped to it
 // with a warning: the place is still worth seeing at the nearest limit this program draws.
-#include "viewer/ExplorerPlaces.h"
+#include "places/ExplorerPlaces.h"
 
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"
 #include "pictures/Mandelbrot.h"
-#include "viewer/Record.h"
+#include "places/Record.h"
 
 #include <algorithm>
 #include <cfloat>
