@@ -461,8 +461,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
     if (!c.locationfile.empty()) {
         std::string why;
         if (!LocationFile::readText(c.locationfile, c.recordtext, why) ||
-            !LocationRecord::read(c.recordtext, locationSchema(kinds), c.record, c.warnings,
-                                  why)) {
+            !LocationFile::readPlace(c.recordtext, locationSchema(kinds), c.record, c.warnings,
+                                     why)) {
             c.action = Action::badfile;
             c.error = printableName(c.locationfile) + ": " + why;
             return c;

@@ -3,12 +3,15 @@
 #include "places/LocationFile.h"
 
 #include "canvas/PngChunks.h"
+#include "places/ExplorerPlaces.h"
 #include "places/Record.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,11 +108,60 @@ bool readText(const std::string& path, std::string& text, std::string& error)
     return true;
 }
 
+namespace {
+
+// The explorer's place as the program's record holds it: the Mandelbrot set of the schema, its
+// centre and span as the file's digits give them, and the image's size where the file has one.
+bool fromExplorer(const ExplorerPlaces::Place& place, const LocationSchema& schema,
+                  Location& out, std::string& error)
+{
+    const LocationSchema::Picture* picture = nullptr;
+    for (const LocationSchema::Picture& p : schema.pictures)
+        if (strcasecmp(p.name.c_str(), place.picture.c_str()) == 0)
+            picture = &p;
+    if (!picture) {
+        error = "there is no picture " + place.picture;
+        return false;
+    }
+    Location l;
+    l.picture = picture->name;
+    l.centre[0] = place.centre[0];
+    l.centre[1] = place.centre[1];
+    l.span[0] = place.span[0];
+    l.span[1] = place.span[1];
+    l.width = place.width;
+    l.height = place.height;
+    // Until the iteration limit stands apart from the palette, the count is the gradient's
+    // length, which is the limit today.
+    const char* const limitkey = "gradient";
+    if (place.iterations > 0 && std::find(picture->parameters.begin(), picture->parameters.end(),
+                                          limitkey) != picture->parameters.end())
+        l.parameters.push_back({limitkey, std::to_string(place.iterations)});
+    out = l;
+    return true;
+}
+
+}  // namespace
+
+bool readPlace(const std::string& text, const LocationSchema& schema, Location& out,
+               std::vector<std::string>& warnings, std::string& error)
+{
+    ExplorerPlaces::Format format;
+    if (!ExplorerPlaces::recognise(text, format))
+        return LocationRecord::read(text, schema, out, warnings, error);
+    ExplorerPlaces::Place place;
+    if (!ExplorerPlaces::read(text, format, place, error) ||
+        !fromExplorer(place, schema, out, error))
+        return false;
+    warnings.insert(warnings.end(), place.warnings.begin(), place.warnings.end());
+    return true;
+}
+
 bool read(const std::string& path, const LocationSchema& schema, Location& out,
           std::vector<std::string>& warnings, std::string& error)
 {
     std::string text;
-    return readText(path, text, error) && LocationRecord::read(text, schema, out, warnings, error);
+    return readText(path, text, error) && readPlace(text, schema, out, warnings, error);
 }
 
 }  // namespace LocationFile

@@ -17,7 +17,13 @@ namespace LocationFile {
 // to its record only, its chunks before it passing through a small buffer.
 bool readText(const std::string& path, std::string& text, std::string& error);
 
-// readText, then LocationRecord::read.
+// The place a file's text gives: the program's own record (LocationRecord::read), or a place of
+// Kalles Fraktaler, fraktaler-3 or XaoS, told by its content, whose iteration count becomes the
+// Mandelbrot set's Color Gradient Length and whose other keys are warned about.
+bool readPlace(const std::string& text, const LocationSchema& schema, Location& out,
+               std::vector<std::string>& warnings, std::string& error);
+
+// readText, then readPlace.
 bool read(const std::string& path, const LocationSchema& schema, Location& out,
           std::vector<std::string>& warnings, std::string& error);
 

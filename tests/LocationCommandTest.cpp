@@ -443,3 +443,59 @@ TEST(LocationPlace, ARendersFileGivesBackItsPlace)
         }
     }
 }
+
+// The places of other explorers open as --location files: the centre they give, the height of
+// 4 / zoom (Kalles Fraktaler and fraktaler-3) or the rectangle (XaoS), their iteration count as
+// the gradient's length, their image size where they give one, and a warning for each key left
+// out.
+TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
+{
+    const struct Case {
+        const char* name;
+        const char* file;
+        double re, im, height;  // of the view the file asks for, worked out by hand
+        int width, imageheight;
+        double gradient;
+        const char* warning;
+    } cases[] = {
+        {"kfr", "Re: -0.75\r\nIm: 0.1\r\nZoom: 1E10\r\nIterations: 3000\r\nColorMethod: 0\r\n",
+         -0.75, 0.1, 4e-10, 800, 450, 3000, "ColorMethod"},
+        {"toml",
+         "[location]\nreal = \"-1.25\"\nimag = \"0.02\"\nzoom = \"400\"\n[bailout]\n"
+         "iterations = 5000\n[image]\nwidth = 320\nheight = 240\n",
+         -1.25, 0.02, 0.01, 320, 240, 5000, nullptr},
+        {"xpf", "(angle 0)\n(view -0.5 0.25 0.003 0.002)\n(maxiter 700)\n", -0.5, 0.25, 0.002,
+         800, 0, 700, "angle"},
+    };
+    Folder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder.file((std::string("place.") + c.name).c_str());
+        writeFile(file, c.file);
+        const CommandLine line = parse({"--render", folder.file("out.png"), "--location", file});
+        ASSERT_EQ(line.action, CommandLine::Action::render) << line.error;
+        const Place& p = line.request.place;
+        EXPECT_EQ(p.picture, "mandelbrot");
+        EXPECT_EQ(p.parameters.at("gradient"), c.gradient);
+        EXPECT_EQ(p.drawing.width, c.width);
+        if (c.imageheight) {
+            EXPECT_EQ(p.drawing.height, c.imageheight);
+        }
+        const ViewRect& v = p.drawing.view;
+        // The corners are doubles about the centre: their difference carries the centre's
+        // rounding, some 1e-17 against a height of 1e-10.
+        EXPECT_NEAR((v.x1 + v.x2) / 2, c.re, c.height * 1e-6);
+        EXPECT_NEAR((v.y1 + v.y2) / 2, c.im, c.height * 1e-6);
+        EXPECT_GE(v.y2 - v.y1, c.height * (1 - 1e-6)) << "the whole height in view";
+        if (c.warning) {
+            ASSERT_FALSE(line.warnings.empty());
+            EXPECT_NE(line.warnings[0].find(c.warning), std::string::npos) << line.warnings[0];
+        }
+    }
+    // Another formula than the Mandelbrot set's is refused with its name.
+    const std::string other = folder.file("other.kfr");
+    writeFile(other, "Re: 0\r\nIm: 0\r\nZoom: 1\r\nFractalType: 4\r\n");
+    const CommandLine refused = parse({"--render", folder.file("out.png"), "--location", other});
+    EXPECT_EQ(refused.action, CommandLine::Action::badfile);
+    EXPECT_NE(refused.error.find("FractalType"), std::string::npos) << refused.error;
+}
