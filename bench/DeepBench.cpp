@@ -10,11 +10,12 @@
 #include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
-#include "pictures/Bla.h"
-#include "pictures/DeepReference.h"
+#include "pictures/BlaTable.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/MandelbrotKernel.h"
 #include "pictures/Nucleus.h"
-#include "pictures/Perturbation.h"
+#include "pictures/PerturbationKernel.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

@@ -5,7 +5,8 @@
 
 #include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
-#include "pictures/DeepReference.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/HFractal.h"
 #include "pictures/Mandelbrot.h"
 #include "pictures/Mira.h"

@@ -2,7 +2,7 @@
 #ifndef MANDELBROT_H
 #define MANDELBROT_H
 
-#include "pictures/DeepReference.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/MandelbrotKernel.h"
 #include "pictures/Picture.h"
 

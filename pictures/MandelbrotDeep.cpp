@@ -5,8 +5,8 @@
 
 #include "canvas/CanvasView.h"
 #include "canvas/PreciseView.h"
-#include "pictures/DeepReference.h"
 #include "pictures/MandelbrotBlocks.h"
+#include "pictures/PerturbationCounter.h"
 
 
 DrawFailure Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFrame& frame,

@@ -3,7 +3,7 @@
 #include "pictures/Nucleus.h"
 
 #include "canvas/MpfrNumber.h"
-#include "pictures/Perturbation.h"
+#include "pictures/ReferenceOrbit.h"
 
 #include <algorithm>
 

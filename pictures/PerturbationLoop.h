@@ -4,7 +4,7 @@
 #define PERTURBATIONLOOP_H
 
 #include "canvas/ExtendedDouble.h"
-#include "pictures/Bla.h"
+#include "pictures/BlaTable.h"
 
 #include <algorithm>
 #include <cmath>

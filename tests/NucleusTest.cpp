@@ -3,9 +3,10 @@
 #include "BigNumber.h"
 #include "canvas/ExtendedDouble.h"
 #include "canvas/PreciseView.h"
-#include "pictures/DeepReference.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/Nucleus.h"
-#include "pictures/Perturbation.h"
+#include "pictures/PerturbationKernel.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

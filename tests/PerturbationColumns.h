@@ -3,7 +3,8 @@
 #ifndef PERTURBATIONCOLUMNS_H
 #define PERTURBATIONCOLUMNS_H
 
-#include "pictures/DeepReference.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 
 #include <functional>
 

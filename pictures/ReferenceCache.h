@@ -1,54 +1,15 @@
-// What a deep drawing counts against: the reference orbit kept from one drawing to the next, the
-// offsets of the pixels from its point, and the counter that iterates them by perturbation.
-#ifndef DEEPREFERENCE_H
-#define DEEPREFERENCE_H
+// The reference orbit kept from one deep drawing to the next, with its point and its steps.
+#ifndef REFERENCECACHE_H
+#define REFERENCECACHE_H
 
-#include "pictures/Bla.h"
-#include "pictures/ColumnCounter.h"
-#include "pictures/Perturbation.h"
+#include "pictures/BlaTable.h"
+#include "pictures/PixelOffsets.h"
+#include "pictures/ReferenceOrbit.h"
 
 #include <functional>
 #include <mpfr.h>
 
 class PreciseView;
-
-// Image pixel (px, py) lies dx0 + px / xscale, dy0 - py / yscale from the reference point: the
-// plane point x1 + px / xscale, y2 - py / yscale less the point, with x1 - refx and y2 - refy
-// worked out in MPFR and rounded to a double's mantissa, so that only the pixel's own step is a
-// double's. The doubles are the nearest of the extended values; they hold them while indoubles,
-// for views whose pixel is no narrower than PreciseView::doublepixel.
-struct PixelOffsets {
-    double dx0, dy0;
-    double xscale, yscale;
-    ExtendedDouble extendeddx0, extendeddy0;
-    ExtendedDouble extendedxscale, extendedyscale;
-    bool indoubles;
-
-    // The offsets of the view's pixels from (refx, refy). Each difference is taken at the
-    // larger of the view's precision plus one and the point's precision, then rounded: for the
-    // view's centre, which PreciseView::centre gives at precision() plus one bits, these are
-    // exactly PreciseView::deltaX and deltaY.
-    static PixelOffsets from(const PreciseView& view, mpfr_srcptr refx, mpfr_srcptr refy);
-};
-
-// The counts of perturbation: surface pixel (x, y) of a w x h surface holding the part of an
-// image from image pixel (originx, originy) is counted at its offsets from the orbit's point,
-// each pixel with the bilinear steps when a table is given, else on the kernel path. Offsets
-// below a double's range are counted one pixel at a time in ExtendedDouble.
-class PerturbationCounter : public ColumnCounter {
-public:
-    PerturbationCounter(const ReferenceOrbit& orbit, const PixelOffsets& offsets, int originx,
-                        int originy, int w, int h, KernelPath path, const BlaTable* steps = nullptr);
-    void counts(int x, int y, int count, int* counts) const override;
-
-private:
-    const ReferenceOrbit& orbit;
-    PixelGrid grid;
-    PixelGridOf<ExtendedDouble> extended;  // empty while the offsets are doubles
-    KernelPath path;
-    const BlaTable* steps;
-    BlaTable none;  // counts without steps
-};
 
 // The orbit of the last deep drawing with its point, for the drawings after it: a zoom-in that
 // still holds the point, the parts of a banded image and a redraw pay only for their pixels.
@@ -155,3 +116,4 @@ private:
 };
 
 #endif
+

@@ -1,8 +1,8 @@
 // Bilinear approximation over a reference orbit, to second order: tables of steps
 // dz -> A dz + B dc + C dz^2 + D dz dc + E dc^2 that carry a pixel's difference many iterations
 // at once while it stays small against the orbit.
-#ifndef BLA_H
-#define BLA_H
+#ifndef BLATABLE_H
+#define BLATABLE_H
 
 #include "canvas/ExtendedDouble.h"
 

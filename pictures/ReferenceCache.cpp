@@ -1,6 +1,6 @@
-// The reference orbit kept between drawings, the pixels' offsets from its point in MPFR, and the
-// perturbation counter over them.
-#include "pictures/DeepReference.h"
+// The held reference orbit: whether it suits a view, the choice of its point (the view's centre or
+// a nucleus inside the view) and the steps over it.
+#include "pictures/ReferenceCache.h"
 
 #include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"
@@ -13,76 +13,7 @@ namespace {
 
 const mpfr_rnd_t nearest = MPFR_RNDN;
 
-// a - b at the given precision, rounded to a double's mantissa.
-ExtendedDouble differenceOf(mpfr_srcptr a, mpfr_srcptr b, long bits)
-{
-    MpfrNumber d(bits);
-    mpfr_sub(d, a, b, nearest);
-    return toExtended(d);
-}
-
-// The grid of a counter: the offsets' own where they are doubles, none otherwise.
-PixelGrid doubleGrid(const PixelOffsets& o, int originx, int originy, int w, int h)
-{
-    if (!o.indoubles)
-        return PixelGrid(0, 1, 0, 1, 0, 0, 0, 0);
-    return PixelGrid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h);
-}
-
-PixelGridOf<ExtendedDouble> extendedGrid(const PixelOffsets& o, int originx, int originy, int w,
-                                         int h)
-{
-    if (o.indoubles)
-        return PixelGridOf<ExtendedDouble>(0.0, 1.0, 0.0, 1.0, 0, 0, 0, 0);
-    return PixelGridOf<ExtendedDouble>(o.extendeddx0, o.extendedxscale, o.extendeddy0,
-                                       o.extendedyscale, originx, originy, w, h);
-}
-
 }  // namespace
-
-PixelOffsets PixelOffsets::from(const PreciseView& view, mpfr_srcptr refx, mpfr_srcptr refy)
-{
-    const long bits = std::max({view.precision() + 1, (long)mpfr_get_prec(refx),
-                                (long)mpfr_get_prec(refy)});
-    const ExtendedDouble dx0 = differenceOf(view.x1(), refx, bits),
-                         dy0 = differenceOf(view.y2(), refy, bits);
-    const bool indoubles = !(view.extendedPixelSize() < ExtendedDouble(PreciseView::doublepixel));
-    return {dx0.toDouble(),
-            dy0.toDouble(),
-            view.xscale(),
-            view.yscale(),
-            dx0,
-            dy0,
-            view.extendedXscale(),
-            view.extendedYscale(),
-            indoubles};
-}
-
-PerturbationCounter::PerturbationCounter(const ReferenceOrbit& orbit, const PixelOffsets& offsets,
-                                         int originx, int originy, int w, int h, KernelPath path,
-                                         const BlaTable* steps)
-    : orbit(orbit),
-      grid(doubleGrid(offsets, originx, originy, w, h)),
-      extended(extendedGrid(offsets, originx, originy, w, h)),
-      path(path),
-      steps(steps)
-{
-}
-
-void PerturbationCounter::counts(int x, int y, int count, int* counts) const
-{
-    if (!extended.columns.empty()) {
-        const BlaTable& table = steps ? *steps : none;
-        for (int j = 0; j < count; ++j)
-            counts[j] = table.count(orbit, extended.columns[x], extended.rows[y + j]);
-        return;
-    }
-    if (steps)
-        steps->columnCounts(orbit, grid.columns[x], grid.rows.data() + y, count, counts);
-    else
-        PerturbationKernel::columnCounts(orbit, grid.columns[x], grid.rows.data() + y, count,
-                                         counts, path);
-}
 
 ReferenceCache::ReferenceCache()
 {

@@ -1,9 +1,7 @@
-// Escape counts of the Mandelbrot iteration below the precision of a double: one reference orbit
-// in MPFR at a point of the view, and each pixel's difference to it iterated in doubles.
-#ifndef PERTURBATION_H
-#define PERTURBATION_H
-
-#include "pictures/KernelPath.h"
+// The reference orbit of a deep view: the iterates of one point computed in MPFR and kept as
+// doubles, which the pixels' differences are iterated against.
+#ifndef REFERENCEORBIT_H
+#define REFERENCEORBIT_H
 
 #include <cstddef>
 #include <cstdint>
@@ -75,28 +73,6 @@ private:
     int n = 0;
     double maxsquarenorm = 0;
     std::size_t maxbytes = SIZE_MAX;
-};
-
-// The count of each point C + dc by perturbation, with C the orbit's point: the difference
-// dz_m = z_m - Z_m follows dz' = (2 Z_m + dz) dz + dc (that is 2 Z dz + dz^2 + dc) in doubles.
-// The escape test and the count are MandelbrotKernel::scalarCount's with the orbit's limit and
-// threshold: z_1 = c is not tested, each later iterate that stays counts, at most n. When the
-// point's iterate is smaller than its difference (|z|^2 < |dz|^2), or the orbit has no further
-// iterate, the iteration rebases: dz = z, and the orbit is followed again from Z_0 = 0. The counts
-// run with subnormal doubles flushed to zero; a difference below 1e-154 then squares to 0 and
-// never rebases, which matters only where the orbit passes that close to 0 with the point still
-// that close to it, deep inside a minibrot far larger than the view, where every point stays.
-class PerturbationKernel {
-public:
-    // Most points one vector pass takes.
-    static constexpr int maxgroup = 8;
-
-    // The count of C + (dcx, dcy); 0 from an empty orbit.
-    static int scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy);
-    // scalarCount of (dcx, dcy[j]) for j < count into counts[j], on the path, bit for bit the
-    // scalar count in every lane however its lanes rebase.
-    static void columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int count,
-                             int* counts, KernelPath path = KernelPath::Automatic);
 };
 
 #endif

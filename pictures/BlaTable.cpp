@@ -1,8 +1,8 @@
 // The levels of bilinear steps over a reference orbit, each merged pairwise from the one below.
-#include "pictures/Bla.h"
+#include "pictures/BlaTable.h"
 
-#include "pictures/Perturbation.h"
 #include "pictures/PerturbationLoop.h"
+#include "pictures/ReferenceOrbit.h"
 
 #include <algorithm>
 #include <cmath>

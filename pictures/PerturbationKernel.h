@@ -1,0 +1,31 @@
+// Escape counts of the Mandelbrot iteration below the precision of a double: each pixel's
+// difference to a reference orbit iterated in doubles, one point or a column's lanes at a time.
+#ifndef PERTURBATIONKERNEL_H
+#define PERTURBATIONKERNEL_H
+
+#include "pictures/KernelPath.h"
+#include "pictures/ReferenceOrbit.h"
+
+// The count of each point C + dc by perturbation, with C the orbit's point: the difference
+// dz_m = z_m - Z_m follows dz' = (2 Z_m + dz) dz + dc (that is 2 Z dz + dz^2 + dc) in doubles.
+// The escape test and the count are MandelbrotKernel::scalarCount's with the orbit's limit and
+// threshold: z_1 = c is not tested, each later iterate that stays counts, at most n. When the
+// point's iterate is smaller than its difference (|z|^2 < |dz|^2), or the orbit has no further
+// iterate, the iteration rebases: dz = z, and the orbit is followed again from Z_0 = 0. The counts
+// run with subnormal doubles flushed to zero; a difference below 1e-154 then squares to 0 and
+// never rebases, which matters only where the orbit passes that close to 0 with the point still
+// that close to it, deep inside a minibrot far larger than the view, where every point stays.
+class PerturbationKernel {
+public:
+    // Most points one vector pass takes.
+    static constexpr int maxgroup = 8;
+
+    // The count of C + (dcx, dcy); 0 from an empty orbit.
+    static int scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy);
+    // scalarCount of (dcx, dcy[j]) for j < count into counts[j], on the path, bit for bit the
+    // scalar count in every lane however its lanes rebase.
+    static void columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int count,
+                             int* counts, KernelPath path = KernelPath::Automatic);
+};
+
+#endif
