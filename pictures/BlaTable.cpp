@@ -1,7 +1,7 @@
 // The levels of bilinear steps over a reference orbit, each merged pairwise from the one below.
 #include "pictures/BlaTable.h"
 
-#include "pictures/PerturbationLoop.h"
+#include "pictures/PerturbationKernel.h"
 #include "pictures/ReferenceOrbit.h"
 
 #include <algorithm>
@@ -208,53 +208,19 @@ void BlaTable::share(const ReferenceOrbit& orbit, const ExtendedDouble& bound)
     shared.pi = pi;
 }
 
-namespace {
-
-perturbation::Reference reference(const ReferenceOrbit& orbit, const BlaTable* table)
-{
-    return {orbit.data(), orbit.length() - 1, orbit.iterations(), orbit.maxSquareNorm(),
-            table->levelCount() > 0 ? table : nullptr};
-}
-
-template <class Real>
-__attribute__((noinline)) int flushedCount(const ReferenceOrbit& orbit, const BlaTable* table,
-                                           const Real& dcx, const Real& dcy)
-{
-    if (orbit.iterations() < 1 || orbit.length() < 2)
-        return 0;
-    return perturbation::count(reference(orbit, table), dcx, dcy);
-}
-
-__attribute__((noinline)) void flushedColumn(const ReferenceOrbit& orbit, const BlaTable* table,
-                                             double dcx, const double* dcy, int points, int* counts)
-{
-    if (orbit.iterations() < 1 || orbit.length() < 2) {
-        std::fill(counts, counts + points, 0);
-        return;
-    }
-    const perturbation::Reference ref = reference(orbit, table);
-    for (int j = 0; j < points; ++j)
-        counts[j] = perturbation::count(ref, dcx, dcy[j]);
-}
-
-}  // namespace
-
 int BlaTable::count(const ReferenceOrbit& orbit, double dcx, double dcy) const
 {
-    FlushDenormals flush;
-    return flushedCount(orbit, this, dcx, dcy);
+    return PerturbationKernel::count(orbit, dcx, dcy, this);
 }
 
 int BlaTable::count(const ReferenceOrbit& orbit, const ExtendedDouble& dcx,
                     const ExtendedDouble& dcy) const
 {
-    FlushDenormals flush;
-    return flushedCount(orbit, this, dcx, dcy);
+    return PerturbationKernel::count(orbit, dcx, dcy, this);
 }
 
 void BlaTable::columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int points,
                             int* counts) const
 {
-    FlushDenormals flush;
-    flushedColumn(orbit, this, dcx, dcy, points, counts);
+    PerturbationKernel::stepColumnCounts(orbit, dcx, dcy, points, counts, this);
 }

@@ -1,23 +1,83 @@
-// The perturbation counter's grids of offsets, and the loop each group of pixels is counted with.
+// The three ways a deep drawing's pixels are counted: the kernel's lanes, the bilinear steps in
+// doubles, and one pixel at a time in ExtendedDouble.
 #include "pictures/PerturbationCounter.h"
 
 namespace {
 
-// The grid of a counter: the offsets' own where they are doubles, none otherwise.
-PixelGrid doubleGrid(const PixelOffsets& o, int originx, int originy, int w, int h)
+// Offsets that are doubles, without steps: the kernel's vector lanes.
+class LaneCounter : public ColumnCounter {
+public:
+    LaneCounter(const ReferenceOrbit& orbit, const PixelOffsets& o, int originx, int originy,
+                int w, int h, KernelPath path)
+        : orbit(orbit), grid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h), path(path)
+    {
+    }
+    void counts(int x, int y, int count, int* counts) const override
+    {
+        PerturbationKernel::columnCounts(orbit, grid.columns[x], grid.rows.data() + y, count,
+                                         counts, path);
+    }
+
+private:
+    const ReferenceOrbit& orbit;
+    PixelGrid grid;
+    KernelPath path;
+};
+
+// Offsets that are doubles, with steps.
+class StepCounter : public ColumnCounter {
+public:
+    StepCounter(const ReferenceOrbit& orbit, const PixelOffsets& o, int originx, int originy,
+                int w, int h, const BlaTable& steps)
+        : orbit(orbit), grid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h),
+          steps(steps)
+    {
+    }
+    void counts(int x, int y, int count, int* counts) const override
+    {
+        PerturbationKernel::stepColumnCounts(orbit, grid.columns[x], grid.rows.data() + y, count,
+                                             counts, &steps);
+    }
+
+private:
+    const ReferenceOrbit& orbit;
+    PixelGrid grid;
+    const BlaTable& steps;
+};
+
+// Offsets below a double's range, with or without steps.
+class ExtendedCounter : public ColumnCounter {
+public:
+    ExtendedCounter(const ReferenceOrbit& orbit, const PixelOffsets& o, int originx, int originy,
+                    int w, int h, const BlaTable* steps)
+        : orbit(orbit),
+          grid(o.extendeddx0, o.extendedxscale, o.extendeddy0, o.extendedyscale, originx, originy,
+               w, h),
+          steps(steps)
+    {
+    }
+    void counts(int x, int y, int count, int* counts) const override
+    {
+        for (int j = 0; j < count; ++j)
+            counts[j] = PerturbationKernel::count(orbit, grid.columns[x], grid.rows[y + j], steps);
+    }
+
+private:
+    const ReferenceOrbit& orbit;
+    PixelGridOf<ExtendedDouble> grid;
+    const BlaTable* steps;  // null: without steps
+};
+
+std::unique_ptr<const ColumnCounter> chooseCounter(const ReferenceOrbit& orbit,
+                                                   const PixelOffsets& o, int originx, int originy,
+                                                   int w, int h, KernelPath path,
+                                                   const BlaTable* steps)
 {
     if (!o.indoubles)
-        return PixelGrid(0, 1, 0, 1, 0, 0, 0, 0);
-    return PixelGrid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h);
-}
-
-PixelGridOf<ExtendedDouble> extendedGrid(const PixelOffsets& o, int originx, int originy, int w,
-                                         int h)
-{
-    if (o.indoubles)
-        return PixelGridOf<ExtendedDouble>(0.0, 1.0, 0.0, 1.0, 0, 0, 0, 0);
-    return PixelGridOf<ExtendedDouble>(o.extendeddx0, o.extendedxscale, o.extendeddy0,
-                                       o.extendedyscale, originx, originy, w, h);
+        return std::make_unique<ExtendedCounter>(orbit, o, originx, originy, w, h, steps);
+    if (steps)
+        return std::make_unique<StepCounter>(orbit, o, originx, originy, w, h, *steps);
+    return std::make_unique<LaneCounter>(orbit, o, originx, originy, w, h, path);
 }
 
 }  // namespace
@@ -25,25 +85,6 @@ PixelGridOf<ExtendedDouble> extendedGrid(const PixelOffsets& o, int originx, int
 PerturbationCounter::PerturbationCounter(const ReferenceOrbit& orbit, const PixelOffsets& offsets,
                                          int originx, int originy, int w, int h, KernelPath path,
                                          const BlaTable* steps)
-    : orbit(orbit),
-      grid(doubleGrid(offsets, originx, originy, w, h)),
-      extended(extendedGrid(offsets, originx, originy, w, h)),
-      path(path),
-      steps(steps)
+    : chosen(chooseCounter(orbit, offsets, originx, originy, w, h, path, steps))
 {
-}
-
-void PerturbationCounter::counts(int x, int y, int count, int* counts) const
-{
-    if (!extended.columns.empty()) {
-        const BlaTable& table = steps ? *steps : none;
-        for (int j = 0; j < count; ++j)
-            counts[j] = table.count(orbit, extended.columns[x], extended.rows[y + j]);
-        return;
-    }
-    if (steps)
-        steps->columnCounts(orbit, grid.columns[x], grid.rows.data() + y, count, counts);
-    else
-        PerturbationKernel::columnCounts(orbit, grid.columns[x], grid.rows.data() + y, count,
-                                         counts, path);
 }

@@ -9,24 +9,62 @@
 
 namespace {
 
-// The loop of perturbation::count in doubles without steps, never inlined, so that no operation
-// of it can be moved across the change of the floating-point mode.
-__attribute__((noinline)) int scalarLoop(const double* Z, long last, int n, double limit,
-                                         double dcx, double dcy)
+perturbation::Reference reference(const ReferenceOrbit& orbit, const BlaTable* steps)
 {
-    return perturbation::count({Z, last, n, limit, nullptr}, dcx, dcy);
+    return {orbit.data(), orbit.length() - 1, orbit.iterations(), orbit.maxSquareNorm(),
+            steps && steps->levelCount() > 0 ? steps : nullptr};
+}
+
+// The loops of perturbation::count, never inlined, so that no operation of theirs can be moved
+// across the change of the floating-point mode.
+template <class Real>
+__attribute__((noinline)) int flushedCount(const ReferenceOrbit& orbit, const BlaTable* steps,
+                                           const Real& dcx, const Real& dcy)
+{
+    if (orbit.iterations() < 1 || orbit.length() < 2)
+        return 0;
+    return perturbation::count(reference(orbit, steps), dcx, dcy);
+}
+
+__attribute__((noinline)) void flushedColumn(const ReferenceOrbit& orbit, const BlaTable* steps,
+                                             double dcx, const double* dcy, int points, int* counts)
+{
+    if (orbit.iterations() < 1 || orbit.length() < 2) {
+        std::fill(counts, counts + points, 0);
+        return;
+    }
+    const perturbation::Reference ref = reference(orbit, steps);
+    for (int j = 0; j < points; ++j)
+        counts[j] = perturbation::count(ref, dcx, dcy[j]);
 }
 
 }  // namespace
 
 int PerturbationKernel::scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy)
 {
-    const int n = orbit.iterations();
-    const long last = orbit.length() - 1;
-    if (n < 1 || last < 1)
-        return 0;
+    return count(orbit, dcx, dcy, nullptr);
+}
+
+int PerturbationKernel::count(const ReferenceOrbit& orbit, double dcx, double dcy,
+                              const BlaTable* steps)
+{
     FlushDenormals flush;
-    return scalarLoop(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, dcy);
+    return flushedCount(orbit, steps, dcx, dcy);
+}
+
+int PerturbationKernel::count(const ReferenceOrbit& orbit, const ExtendedDouble& dcx,
+                              const ExtendedDouble& dcy, const BlaTable* steps)
+{
+    FlushDenormals flush;
+    return flushedCount(orbit, steps, dcx, dcy);
+}
+
+void PerturbationKernel::stepColumnCounts(const ReferenceOrbit& orbit, double dcx,
+                                          const double* dcy, int points, int* counts,
+                                          const BlaTable* steps)
+{
+    FlushDenormals flush;
+    flushedColumn(orbit, steps, dcx, dcy, points, counts);
 }
 
 // The vector paths run the scalar loop's operations in its order, one multiply or add per

@@ -3,8 +3,11 @@
 #ifndef PERTURBATIONKERNEL_H
 #define PERTURBATIONKERNEL_H
 
+#include "canvas/ExtendedDouble.h"
 #include "pictures/KernelPath.h"
 #include "pictures/ReferenceOrbit.h"
+
+class BlaTable;
 
 // The count of each point C + dc by perturbation, with C the orbit's point: the difference
 // dz_m = z_m - Z_m follows dz' = (2 Z_m + dz) dz + dc (that is 2 Z dz + dz^2 + dc) in doubles.
@@ -22,6 +25,16 @@ public:
 
     // The count of C + (dcx, dcy); 0 from an empty orbit.
     static int scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy);
+    // The same, each iteration first taking the longest step of steps that is valid for it
+    // (BlaTable::find) where steps are given and built over this orbit; steps may be null.
+    static int count(const ReferenceOrbit& orbit, double dcx, double dcy, const BlaTable* steps);
+    // The same with differences beyond a double's range, in ExtendedDouble while they are
+    // small; where dc is a normal double with room for its square, the double count bit for bit.
+    static int count(const ReferenceOrbit& orbit, const ExtendedDouble& dcx,
+                     const ExtendedDouble& dcy, const BlaTable* steps);
+    // count of (dcx, dcy[j]) for j < points into counts[j].
+    static void stepColumnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy,
+                                 int points, int* counts, const BlaTable* steps);
     // scalarCount of (dcx, dcy[j]) for j < count into counts[j], on the path, bit for bit the
     // scalar count in every lane however its lanes rebase.
     static void columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int count,
