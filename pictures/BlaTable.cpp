@@ -11,18 +11,20 @@
 
 namespace {
 
+using Pair = Complex<double>;
+
 // |re + im i| without the overflow or underflow of the squares: long steps have |A| and |B|
 // far beyond 1e154, and deep views radii far below 1e-154.
-double modulus(double re, double im)
+double modulus(const Pair& z)
 {
-    const double r = std::sqrt(re * re + im * im);
-    return r < 1e150 && r > 1e-150 ? r : std::hypot(re, im);
+    const double r = std::sqrt(z.re * z.re + z.im * z.im);
+    return r < 1e150 && r > 1e-150 ? r : std::hypot(z.re, z.im);
 }
 
 // The step of one iteration at Z: A = 2 Z, B = C = 1, D = E = 0, exact to every order.
 BlaTable::Step single(const double* Z)
 {
-    const double ar = Z[0] * 2, ai = Z[1] * 2, size = modulus(ar, ai);
+    const double ar = Z[0] * 2, ai = Z[1] * 2, size = modulus({ar, ai});
     return {ar, ai, 1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0, BlaTable::quadratic * size,
             BlaTable::tolerance * size};
 }
@@ -36,39 +38,40 @@ double reachWithin(double room, double a, double c)
     return x > 0 ? x : 0;
 }
 
+Pair a(const BlaTable::Step& s) { return {s.ar, s.ai}; }
+Pair b(const BlaTable::Step& s) { return {s.br, s.bi}; }
+Pair c(const BlaTable::Step& s) { return {s.cr, s.ci}; }
+Pair d(const BlaTable::Step& s) { return {s.xr, s.xi}; }
+Pair e(const BlaTable::Step& s) { return {s.er, s.ei}; }
+
 // first, then second; middle is the iterate between them, which the count will not test.
 BlaTable::Step merge(const BlaTable::Step& first, const BlaTable::Step& second, const double* middle,
                      double dcmax, double maxsquarenorm)
 {
-    // Complex products written out: (x + y i)(u + v i).
-    auto mulr = [](double x, double y, double u, double v) { return x * u - y * v; };
-    auto muli = [](double x, double y, double u, double v) { return x * v + y * u; };
-    BlaTable::Step s;
-    const double a1r = first.ar, a1i = first.ai, b1r = first.br, b1i = first.bi;
-    s.ar = mulr(second.ar, second.ai, a1r, a1i);
-    s.ai = muli(second.ar, second.ai, a1r, a1i);
-    s.br = mulr(second.ar, second.ai, b1r, b1i) + second.br;
-    s.bi = muli(second.ar, second.ai, b1r, b1i) + second.bi;
+    const Pair a1 = a(first), b1 = b(first), a2 = a(second);
     // C = A2 C1 + C2 A1^2, D = A2 D1 + 2 C2 A1 B1 + D2 A1, E = A2 E1 + C2 B1^2 + D2 B1 + E2.
-    const double sqr = mulr(a1r, a1i, a1r, a1i), sqi = muli(a1r, a1i, a1r, a1i);
-    const double abr = 2 * mulr(a1r, a1i, b1r, b1i), abi = 2 * muli(a1r, a1i, b1r, b1i);
-    const double bbr = mulr(b1r, b1i, b1r, b1i), bbi = muli(b1r, b1i, b1r, b1i);
-    s.cr = mulr(second.ar, second.ai, first.cr, first.ci) + mulr(second.cr, second.ci, sqr, sqi);
-    s.ci = muli(second.ar, second.ai, first.cr, first.ci) + muli(second.cr, second.ci, sqr, sqi);
-    s.xr = (mulr(second.ar, second.ai, first.xr, first.xi) + mulr(second.cr, second.ci, abr, abi)) +
-           mulr(second.xr, second.xi, a1r, a1i);
-    s.xi = (muli(second.ar, second.ai, first.xr, first.xi) + muli(second.cr, second.ci, abr, abi)) +
-           muli(second.xr, second.xi, a1r, a1i);
-    s.er = ((mulr(second.ar, second.ai, first.er, first.ei) + mulr(second.cr, second.ci, bbr, bbi)) +
-            mulr(second.xr, second.xi, b1r, b1i)) + second.er;
-    s.ei = ((muli(second.ar, second.ai, first.er, first.ei) + muli(second.cr, second.ci, bbr, bbi)) +
-            muli(second.xr, second.xi, b1r, b1i)) + second.ei;
-    const double a1 = modulus(a1r, a1i), b1 = modulus(b1r, b1i);
-    const double linear = (second.linear - b1 * dcmax) / a1;
+    const Pair aa = a1 * a1, ab = 2.0 * (a1 * b1), bb = b1 * b1;
+    const Pair na = a2 * a1, nb = a2 * b1 + b(second);
+    const Pair nc = a2 * c(first) + c(second) * aa;
+    const Pair nd = (a2 * d(first) + c(second) * ab) + d(second) * a1;
+    const Pair ne = ((a2 * e(first) + c(second) * bb) + d(second) * b1) + e(second);
+    BlaTable::Step s;
+    s.ar = na.re;
+    s.ai = na.im;
+    s.br = nb.re;
+    s.bi = nb.im;
+    s.cr = nc.re;
+    s.ci = nc.im;
+    s.xr = nd.re;
+    s.xi = nd.im;
+    s.er = ne.re;
+    s.ei = ne.im;
+    const double sizea1 = modulus(a1), sizeb1 = modulus(b1);
+    const double linear = (second.linear - sizeb1 * dcmax) / sizea1;
     s.linear = std::min(first.linear, std::max(0.0, linear));
-    const double room = second.radius - (b1 + modulus(first.er, first.ei) * dcmax) * dcmax;
+    const double room = second.radius - (sizeb1 + modulus(e(first)) * dcmax) * dcmax;
     const double reach =
-        reachWithin(room, a1 + modulus(first.xr, first.xi) * dcmax, modulus(first.cr, first.ci));
+        reachWithin(room, sizea1 + modulus(d(first)) * dcmax, modulus(c(first)));
     s.radius = std::min(first.radius, reach);
     const bool finite = std::isfinite(s.cr) && std::isfinite(s.ci) && std::isfinite(s.xr) &&
                         std::isfinite(s.xi) && std::isfinite(s.er) && std::isfinite(s.ei);
@@ -177,35 +180,34 @@ void BlaTable::share(const ReferenceOrbit& orbit, const ExtendedDouble& bound)
     const long last = orbit.length() - 1;
     const long n = orbit.iterations();
     const ExtendedDouble limit(orbit.maxSquareNorm());
-    ExtendedDouble pr(1.0), pi(0.0);
+    using Wide = Complex<ExtendedDouble>;
+    Wide p{shared.pr, shared.pi};
     // At iterate m the count stands at m - 1, as a pixel's does that has not rebased.
     for (long m = 1; levelCount() > 0 && m < last;) {
         // |re| + |im| of P dc is at most (|Pr| + |Pi|)(|dcx| + |dcy|).
-        const ExtendedDouble size = (abs(pr) + abs(pi)) * bound;
+        const ExtendedDouble size = (abs(p.re) + abs(p.im)) * bound;
         long length = 0;
         const Step* s = find(m, size.toDouble(), std::min(last - m, n - (m - 1)), length);
         if (!s || !(size.toDouble() < s->linear))
             break;
-        const ExtendedDouble ar(s->ar), ai(s->ai);
-        const ExtendedDouble nr = (ar * pr - ai * pi) + ExtendedDouble(s->br);
-        const ExtendedDouble ni = (ar * pi + ai * pr) + ExtendedDouble(s->bi);
+        const Wide after = complexOf<ExtendedDouble>(s->ar, s->ai) * p +
+                           complexOf<ExtendedDouble>(s->br, s->bi);
         const long next = m + length;
-        const ExtendedDouble reach = (abs(nr) + abs(ni)) * bound;
+        const ExtendedDouble reach = (abs(after.re) + abs(after.im)) * bound;
         const ExtendedDouble Zr(Z[2 * next]), Zi(Z[2 * next + 1]);
         const ExtendedDouble norm = Zr * Zr + Zi * Zi;
         // Where |Z| > 4 |dz| no pixel rebases, (1.25 |Z|)^2 below the threshold none escapes;
         // written so that a NaN ends the prefix.
         const bool clear = reach * reach * ExtendedDouble(16.0) < norm &&
                            norm * ExtendedDouble(4.0) < limit && next - 1 < n;
-        if (!clear || !isfinite(nr) || !isfinite(ni))
+        if (!clear || !isfinite(after.re) || !isfinite(after.im))
             break;
-        pr = nr;
-        pi = ni;
+        p = after;
         m = next;
         shared.to = m;
     }
-    shared.pr = pr;
-    shared.pi = pi;
+    shared.pr = p.re;
+    shared.pi = p.im;
 }
 
 int BlaTable::count(const ReferenceOrbit& orbit, double dcx, double dcy) const

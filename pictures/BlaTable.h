@@ -5,6 +5,7 @@
 #define BLATABLE_H
 
 #include "canvas/ExtendedDouble.h"
+#include "pictures/Complex.h"
 
 #include <algorithm>
 #include <cstddef>

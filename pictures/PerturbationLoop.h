@@ -5,6 +5,7 @@
 
 #include "canvas/ExtendedDouble.h"
 #include "pictures/BlaTable.h"
+#include "pictures/Complex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,10 +84,8 @@ public:
     {
         ref = r;
         limit = Real(r.threshold);
-        dcx = x;
-        dcy = y;
-        dcsr = x * x - y * y;
-        dcsi = (x + x) * y;
+        dc = {x, y};
+        dc2 = square(dc);
         low = lowsize;
         high = highsize;
         m = from.m;
@@ -120,30 +119,24 @@ public:
         const BlaTable::Step* s =
             ref.bla && m > 0 ? ref.bla->find(m, dsize, std::min(ref.last - m, (long)(ref.n - k)), length)
                              : nullptr;
+        const Complex<Real> dz{dr, di};
         if (s) {
-            const Real ar(s->ar), ai(s->ai), br(s->br), bi(s->bi);
-            Real nr = (ar * dr - ai * di) + (br * dcx - bi * dcy);
-            Real ni = (ar * di + ai * dr) + (br * dcy + bi * dcx);
+            Complex<Real> next = complexOf<Real>(s->ar, s->ai) * dz + complexOf<Real>(s->br, s->bi) * dc;
             // Within the first order's radius its terms alone are close enough, and cheaper:
             // most of the way near a minibrot, and in ExtendedDouble all but always.
-            if (!(dsize < s->linear)) {
-                const Real cr(s->cr), ci(s->ci), er(s->er), ei(s->ei), xr(s->xr), xi(s->xi);
-                const Real sr = dr * dr - di * di, si = (dr + dr) * di;          // dz^2
-                const Real pr = dr * dcx - di * dcy, pi = dr * dcy + di * dcx;  // dz dc
-                nr = nr + (((cr * sr - ci * si) + (xr * pr - xi * pi)) + (er * dcsr - ei * dcsi));
-                ni = ni + (((cr * si + ci * sr) + (xr * pi + xi * pr)) + (er * dcsi + ei * dcsr));
-            }
-            dr = nr;
-            di = ni;
+            if (!(dsize < s->linear))
+                next = next + ((complexOf<Real>(s->cr, s->ci) * square(dz) +
+                                complexOf<Real>(s->xr, s->xi) * (dz * dc)) +
+                               complexOf<Real>(s->er, s->ei) * dc2);
+            dr = next.re;
+            di = next.im;
             m += length;
             k += (int)length - 1;
         } else {
-            const Real Zr(Z[2 * m]), Zi(Z[2 * m + 1]);
-            const Real tr = Zr * Real(2.0) + dr, ti = Zi * Real(2.0) + di;
-            const Real nr = (tr * dr - ti * di) + dcx;
-            const Real ni = (tr * di + ti * dr) + dcy;
-            dr = nr;
-            di = ni;
+            const Complex<Real> t{Real(Z[2 * m]) * Real(2.0) + dr, Real(Z[2 * m + 1]) * Real(2.0) + di};
+            const Complex<Real> next = t * dz + dc;
+            dr = next.re;
+            di = next.im;
             ++m;
         }
         zr = Real(Z[2 * m]) + dr;
@@ -187,8 +180,8 @@ private:
     }
 
     Reference ref;
-    Real limit, dcx, dcy;
-    Real dcsr, dcsi;  // dc^2
+    Real limit;
+    Complex<Real> dc, dc2;  // dc and dc^2
     double low, high;
     Real dr, di, zr, zi, norm;
     long m;
@@ -235,8 +228,11 @@ inline int count(const Reference& ref, const ExtendedDouble& dcx, const Extended
     Pixel<ExtendedDouble> wide{dcx, dcy, 1, 0};
     if (ref.bla) {
         const BlaTable::Prefix& p = ref.bla->prefix();
-        if (p.to > 1 && !(p.bound < abs(dcx) + abs(dcy)))
-            wide = {p.pr * dcx - p.pi * dcy, p.pr * dcy + p.pi * dcx, p.to, (int)p.to - 1};
+        if (p.to > 1 && !(p.bound < abs(dcx) + abs(dcy))) {
+            using Wide = Complex<ExtendedDouble>;
+            const Wide dz = Wide{p.pr, p.pi} * Wide{dcx, dcy};
+            wide = {dz.re, dz.im, p.to, (int)p.to - 1};
+        }
     }
     for (;;) {
         // Past the prefix most pixels' differences already fit a double; the extended loop
