@@ -15,7 +15,7 @@
 // Flush to zero and denormals are zero for the length of a count. Below widths of about 1e-154
 // the product of two differences (dz^2, whole in (2 Z + dz) dz where a component of the orbit is
 // 0, as everywhere on the axes) underflows, and every result or operand below 2^-1022 costs a
-// microcode assist: frames on the axes took three times as long at 1e-300. Such values lie far
+// microcode assist, many times the operation itself (README, "Deep zoom"). Such values lie far
 // below a pixel and change no count; the mode is the same on every x86-64 processor and every
 // count sets it, so counts stay the same on every machine and thread. The loops it governs are
 // separate functions that are never inlined, so that no operation of theirs can be moved across

@@ -25,9 +25,8 @@ const mpfr_rnd_t nearest = MPFR_RNDN;
 // so that the orbit is the same to the bit on one thread or two.
 class OrbitSquaring {
 public:
-    // From 10,000 bits (views about 1e-3000 wide) a product takes about 5 us, where handing one
-    // over takes from a fraction of one to tens (this machine's orbits at 1e-1000, 3426 bits:
-    // 12.7-12.9 ms on one thread, 9.3-43 ms on two; at 33,000 bits 265-272 ms against 147-179).
+    // From 10,000 bits (views about 1e-3000 wide) a product takes microseconds, where handing
+    // one over takes from a fraction of one to tens on a loaded machine (README, "Deep zoom").
     static constexpr long sharedbits = 10000;
 
     OrbitSquaring(mpfr_srcptr cx, mpfr_srcptr cy, long bits)

@@ -19,10 +19,11 @@ class ReferenceOrbit {
 public:
     // PeriodFound: the search given to compute found a period at the last iterate held.
     enum class Result { Complete, Stopped, TooLong, OutOfMemory, PeriodFound };
-    // Iterations between two calls of the stop predicate: 0.2 ms at 1040 bits (1e-300 wide).
+    // Iterations between two calls of the stop predicate, well under a millisecond up to 4096
+    // bits (views 1e-1200 wide).
     static constexpr int stopinterval = 256;
     // The same at a precision: stopinterval up to 4096 bits, fewer above, where a multiplication
-    // costs about the square of the bits (33800 bits, views 1e-10000 wide: every 4, 0.3 ms).
+    // costs about the square of the bits (33800 bits, views 1e-10000 wide: every 4).
     static long stopInterval(long bits);
     // The longest orbit computed, 16 bytes an iterate (256 MiB), as many as the longest palette.
     static constexpr int maxiterations = 1 << 24;
@@ -34,9 +35,10 @@ public:
     // The orbit of the view's centre at the view's precision and extraBits(n) more.
     Result compute(const PreciseView& view, int n, double maxsquarenorm,
                    const std::function<bool()>& stop);
-    // Bits a reference orbit of n iterations takes beyond its view's: the rounding of each
-    // iterate feeds every pixel's later ones, and near a minibrot of period 8007 at 10^5
-    // iterations 2 of 300 pixels escaped an iteration late with none (log2 n, 17, fix them).
+    // Bits a reference orbit of n iterations takes beyond its view's, log2 n: the rounding of
+    // each iterate feeds every pixel's later ones, so that the error grows with the orbit's
+    // length; without them pixels near a minibrot of period 8007 at 10^5 iterations escape an
+    // iteration late.
     static long extraBits(int n);
     // The orbit of (cx, cy) at the given precision (at least 53 bits), for counts up to n with
     // the escape test |z|^2 > maxsquarenorm: Z_0 to Z_(n+1), or to the first Z_m whose squared

@@ -16,7 +16,7 @@ class ReferenceOrbit;
 class StepCache {
 public:
     // Views with a smaller pixel count with the steps: there they skip more iterations than
-    // the vector lanes of perturbation save (README, "Deep zoom").
+    // the vector lanes of perturbation save (README, "Deep zoom", for these three).
     static constexpr double steppixel = 1e-80;
     // So do views at this limit or more: near minibrots their pixels run to the limit, and the
     // steps cross each period in a few dozen where perturbation takes every iteration.
