@@ -1,7 +1,8 @@
-// The perturbed escape counts: the scalar loop, and the same loop in SSE2 and AVX2 registers
-// over consecutive points of one pixel column.
+// The perturbed escape counts: the scalar loop, and the lanes of one pixel column in SSE2 or
+// AVX2 registers.
 #include "pictures/PerturbationKernel.h"
 
+#include "pictures/PerturbationLanes.h"
 #include "pictures/PerturbationLoop.h"
 
 #include <algorithm>
@@ -67,267 +68,76 @@ void PerturbationKernel::stepColumnCounts(const ReferenceOrbit& orbit, double dc
     flushedColumn(orbit, steps, dcx, dcy, points, counts);
 }
 
-// The vector paths run the scalar loop's operations in its order, one multiply or add per
-// instruction (no fused multiply-add), so every lane gets the scalar count bit for bit; 2 Z is
-// Z * 2, the same double as Z + Z, so that the multipliers share the adders' work. Each lane
-// keeps its own orbit index, as lanes rebase at different iterates; the orbit value at the index
-// is carried from one iteration to the next, and a rebased lane's is Z_0 = 0. Lanes that escaped
-// go on iterating, their count taken when they escaped; the loop ends when no lane is left. Two
-// registers run side by side so that one register's operations fill the other's latency.
 namespace {
 
-const int sse2group = 4;  // two registers of two doubles
-const int avx2group = 8;  // two registers of four doubles
+// Two doubles a register, in SSE2 alone, which every x86-64 processor has.
+struct Sse2 {
+    static constexpr int width = 2;
+    using D = __m128d;
+    using K = __m128i;
+    using Index = __m128i;
 
-// Plain members only, no arrays, so that the compiler keeps all of them in registers.
-struct Sse2Lanes {
-    __m128d dr, di;  // dz
-    __m128d Zr, Zi;  // the orbit at each lane's index
-    __m128d live;
-    __m128i k;       // the counts: n, or the iteration a lane escaped at
-    int livebits;
-    long m0, m1;     // each lane's orbit index
+    static D set(double x) { return _mm_set1_pd(x); }
+    static D load(const double* p) { return _mm_loadu_pd(p); }
+    static D zero() { return _mm_setzero_pd(); }
+    static D ones() { return _mm_castsi128_pd(_mm_set1_epi64x(-1)); }
+    static D add(D a, D b) { return _mm_add_pd(a, b); }
+    static D sub(D a, D b) { return _mm_sub_pd(a, b); }
+    static D mul(D a, D b) { return _mm_mul_pd(a, b); }
+    static D bitAnd(D a, D b) { return _mm_and_pd(a, b); }
+    static D bitOr(D a, D b) { return _mm_or_pd(a, b); }
+    // Not a, and b.
+    static D andnot(D a, D b) { return _mm_andnot_pd(a, b); }
+    // b in the lanes of mask, a in the others.
+    static D blend(D a, D b, D mask) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
+    // Ordered compares: false with a NaN.
+    static D less(D a, D b) { return _mm_cmplt_pd(a, b); }
+    static D greater(D a, D b) { return _mm_cmpgt_pd(a, b); }
+    static int movemask(D a) { return _mm_movemask_pd(a); }
+
+    static Index setIndex(long m) { return _mm_set1_epi64x(m); }
+    static Index nextIndex(Index m) { return _mm_add_epi64(m, _mm_set1_epi64x(1)); }
+    static Index clearIndex(Index m, D mask) { return _mm_andnot_si128(_mm_castpd_si128(mask), m); }
+    // SSE2 compares 32 bits at most: a lane is equal where both its halves are.
+    static D indexIs(Index m, long last)
+    {
+        const __m128i halves = _mm_cmpeq_epi32(m, _mm_set1_epi64x(last));
+        return _mm_castsi128_pd(
+            _mm_and_si128(halves, _mm_shuffle_epi32(halves, _MM_SHUFFLE(2, 3, 0, 1))));
+    }
+    // out aligned to 16 bytes.
+    static void storeIndex(long long* out, Index m) { _mm_store_si128((__m128i*)out, m); }
+    static void loadOrbit(const double* Z, Index m, D& Zr, D& Zi)
+    {
+        alignas(16) long long pair[2];
+        _mm_store_si128((__m128i*)pair, _mm_add_epi64(m, m));
+        const D p0 = _mm_loadu_pd(Z + pair[0]), p1 = _mm_loadu_pd(Z + pair[1]);
+        Zr = _mm_unpacklo_pd(p0, p1);
+        Zi = _mm_unpackhi_pd(p0, p1);
+    }
+
+    static K setCount(int n) { return _mm_set1_epi64x(n); }
+    // j in the lanes of mask, k in the others.
+    static K setCountWhere(K k, D mask, int j)
+    {
+        const __m128i m = _mm_castpd_si128(mask);
+        return _mm_or_si128(_mm_and_si128(m, _mm_set1_epi64x(j)), _mm_andnot_si128(m, k));
+    }
+    // out aligned to 16 bytes.
+    static void storeCount(long long* out, K k) { _mm_store_si128((__m128i*)out, k); }
 };
 
-// Rebases the lanes of bits: dz = z, index 0, orbit value 0.
-inline void sse2Rebase(Sse2Lanes& s, int bits, __m128d zr, __m128d zi)
-{
-    __m128d mask = _mm_castsi128_pd(_mm_set_epi64x(bits & 2 ? -1 : 0, bits & 1 ? -1 : 0));
-    s.dr = _mm_or_pd(_mm_and_pd(mask, zr), _mm_andnot_pd(mask, s.dr));
-    s.di = _mm_or_pd(_mm_and_pd(mask, zi), _mm_andnot_pd(mask, s.di));
-    s.Zr = _mm_andnot_pd(mask, s.Zr);
-    s.Zi = _mm_andnot_pd(mask, s.Zi);
-    if (bits & 1)
-        s.m0 = 0;
-    if (bits & 2)
-        s.m1 = 0;
-}
+// Points one call of sse2LaneCounts takes.
+constexpr int sse2points = 2 * Sse2::width;
+static_assert(sse2points <= PerturbationKernel::maxgroup &&
+                  avx2points <= PerturbationKernel::maxgroup,
+              "a call's points fit a group");
 
-// The rebase test of the scalar loop's head, on z and the dz it came from.
-inline void sse2Check(Sse2Lanes& s, long last, __m128d zr, __m128d zi, __m128d norm)
+__attribute__((noinline)) void sse2LaneCounts(const double* Z, long last, int n,
+                                              double maxsquarenorm, double dcx, const double* dcy,
+                                              int* counts)
 {
-    __m128d dnorm = _mm_add_pd(_mm_mul_pd(s.dr, s.dr), _mm_mul_pd(s.di, s.di));
-    int bits = _mm_movemask_pd(_mm_cmplt_pd(norm, dnorm));
-    bits |= (s.m0 == last ? 1 : 0) | (s.m1 == last ? 2 : 0);
-    if (__builtin_expect(bits != 0, 0))
-        sse2Rebase(s, bits, zr, zi);
-}
-
-inline void sse2Start(Sse2Lanes& s, const double* Z, long last, int n, double dcx,
-                      const double* dcy)
-{
-    s.dr = _mm_set1_pd(dcx);
-    s.di = _mm_loadu_pd(dcy);
-    s.Zr = _mm_set1_pd(Z[2]);
-    s.Zi = _mm_set1_pd(Z[3]);
-    s.live = _mm_castsi128_pd(_mm_set1_epi64x(-1));
-    s.livebits = 3;
-    s.k = _mm_set1_epi64x(n);
-    s.m0 = s.m1 = 1;
-    __m128d zr = _mm_add_pd(s.Zr, s.dr), zi = _mm_add_pd(s.Zi, s.di);
-    sse2Check(s, last, zr, zi, _mm_add_pd(_mm_mul_pd(zr, zr), _mm_mul_pd(zi, zi)));
-}
-
-// Iterate j + 2 of the points, then the rebase test for the next.
-inline void sse2Step(Sse2Lanes& s, const double* Z, long last, int j, __m128d dcr, __m128d dci,
-                     __m128d limit, __m128d two)
-{
-    __m128d tr = _mm_add_pd(_mm_mul_pd(s.Zr, two), s.dr);
-    __m128d ti = _mm_add_pd(_mm_mul_pd(s.Zi, two), s.di);
-    __m128d nr = _mm_add_pd(_mm_sub_pd(_mm_mul_pd(tr, s.dr), _mm_mul_pd(ti, s.di)), dcr);
-    __m128d ni = _mm_add_pd(_mm_add_pd(_mm_mul_pd(tr, s.di), _mm_mul_pd(ti, s.dr)), dci);
-    s.dr = nr;
-    s.di = ni;
-    ++s.m0;
-    ++s.m1;
-    __m128d p0 = _mm_loadu_pd(Z + 2 * s.m0), p1 = _mm_loadu_pd(Z + 2 * s.m1);
-    s.Zr = _mm_unpacklo_pd(p0, p1);
-    s.Zi = _mm_unpackhi_pd(p0, p1);
-    __m128d zr = _mm_add_pd(s.Zr, s.dr), zi = _mm_add_pd(s.Zi, s.di);
-    __m128d norm = _mm_add_pd(_mm_mul_pd(zr, zr), _mm_mul_pd(zi, zi));
-    // Ordered compare: a NaN norm is not greater, so its lane lives on like the scalar one.
-    __m128d live = _mm_andnot_pd(_mm_cmpgt_pd(norm, limit), s.live);
-    int bits = _mm_movemask_pd(live);
-    if (__builtin_expect(bits != s.livebits, 0)) {
-        __m128i died = _mm_castpd_si128(_mm_andnot_pd(live, s.live));
-        s.k = _mm_or_si128(_mm_and_si128(died, _mm_set1_epi64x(j)), _mm_andnot_si128(died, s.k));
-        s.live = live;
-        s.livebits = bits;
-    }
-    sse2Check(s, last, zr, zi, norm);
-}
-
-__attribute__((noinline)) void sse2Counts(const double* Z, long last, int n, double maxsquarenorm,
-                                          double dcx, const double* dcy, int* counts)
-{
-    const __m128d dcr = _mm_set1_pd(dcx), limit = _mm_set1_pd(maxsquarenorm);
-    const __m128d dcia = _mm_loadu_pd(dcy), dcib = _mm_loadu_pd(dcy + 2);
-    __m128d two = _mm_set1_pd(2.0);
-    // Hidden from the compiler, which would otherwise double by adding again.
-    asm("" : "+x"(two));
-    Sse2Lanes a, b;
-    sse2Start(a, Z, last, n, dcx, dcy);
-    sse2Start(b, Z, last, n, dcx, dcy + 2);
-    for (int j = 0; j < n && (a.livebits | b.livebits); ++j) {
-        sse2Step(a, Z, last, j, dcr, dcia, limit, two);
-        sse2Step(b, Z, last, j, dcr, dcib, limit, two);
-    }
-    long long k[sse2group];
-    _mm_storeu_si128((__m128i*)k, a.k);
-    _mm_storeu_si128((__m128i*)(k + 2), b.k);
-    for (int j = 0; j < sse2group; ++j)
-        counts[j] = (int)k[j];
-}
-
-// While every live lane of a register has the same orbit index (no lane has rebased apart
-// from the others, the rule at depth) the register reads the orbit once for all its lanes;
-// otherwise each lane reads its own. Lanes that escaped follow along.
-struct Avx2Lanes {
-    __m256d dr, di;
-    __m256d Zr, Zi;
-    __m256d live;
-    __m256i k;
-    __m256i m;    // each lane's orbit index while apart
-    long shared;  // every lane's index while together
-    bool together;
-    int livebits;
-};
-
-__attribute__((target("avx2"))) inline void avx2Rebase(Avx2Lanes& s, __m256d mask, __m256d zr,
-                                                        __m256d zi)
-{
-    s.dr = _mm256_blendv_pd(s.dr, zr, mask);
-    s.di = _mm256_blendv_pd(s.di, zi, mask);
-    s.Zr = _mm256_andnot_pd(mask, s.Zr);
-    s.Zi = _mm256_andnot_pd(mask, s.Zi);
-    s.m = _mm256_andnot_si256(_mm256_castpd_si256(mask), s.m);
-}
-
-// Back together when every live lane has the same index again.
-__attribute__((target("avx2"))) inline void avx2Regroup(Avx2Lanes& s)
-{
-    alignas(32) long long m[4];
-    _mm256_store_si256((__m256i*)m, s.m);
-    long index = -1;
-    for (int j = 0; j < 4; ++j)
-        if (s.livebits & (1 << j)) {
-            if (index >= 0 && m[j] != index)
-                return;
-            index = m[j];
-        }
-    if (index < 0)
-        return;
-    s.shared = index;
-    s.together = true;
-}
-
-__attribute__((target("avx2"))) inline void avx2Check(Avx2Lanes& s, long last, __m256d zr,
-                                                       __m256d zi, __m256d norm)
-{
-    __m256d dnorm = _mm256_add_pd(_mm256_mul_pd(s.dr, s.dr), _mm256_mul_pd(s.di, s.di));
-    __m256d glitch = _mm256_and_pd(_mm256_cmp_pd(norm, dnorm, _CMP_LT_OQ), s.live);
-    if (__builtin_expect(s.together, 1)) {
-        int bits = _mm256_movemask_pd(glitch);
-        if (__builtin_expect(s.shared == last || bits == s.livebits, 0)) {
-            // All together: escaped lanes may rebase with the live ones.
-            s.dr = zr;
-            s.di = zi;
-            s.Zr = _mm256_setzero_pd();
-            s.Zi = _mm256_setzero_pd();
-            s.shared = 0;
-        } else if (__builtin_expect(bits != 0, 0)) {
-            s.m = _mm256_set1_epi64x(s.shared);
-            avx2Rebase(s, glitch, zr, zi);
-            s.together = false;
-        }
-    } else {
-        __m256d end = _mm256_castsi256_pd(_mm256_cmpeq_epi64(s.m, _mm256_set1_epi64x(last)));
-        __m256d rebase = _mm256_or_pd(glitch, end);
-        if (_mm256_movemask_pd(rebase)) {
-            avx2Rebase(s, rebase, zr, zi);
-            avx2Regroup(s);
-        }
-    }
-}
-
-__attribute__((target("avx2"))) inline void avx2Start(Avx2Lanes& s, const double* Z, long last,
-                                                       int n, double dcx, const double* dcy)
-{
-    s.dr = _mm256_set1_pd(dcx);
-    s.di = _mm256_loadu_pd(dcy);
-    s.Zr = _mm256_set1_pd(Z[2]);
-    s.Zi = _mm256_set1_pd(Z[3]);
-    s.live = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
-    s.livebits = 15;
-    s.m = _mm256_set1_epi64x(1);
-    s.shared = 1;
-    s.together = true;
-    s.k = _mm256_set1_epi64x(n);
-    __m256d zr = _mm256_add_pd(s.Zr, s.dr), zi = _mm256_add_pd(s.Zi, s.di);
-    avx2Check(s, last, zr, zi, _mm256_add_pd(_mm256_mul_pd(zr, zr), _mm256_mul_pd(zi, zi)));
-}
-
-__attribute__((target("avx2"))) inline void avx2Step(Avx2Lanes& s, const double* Z, long last,
-                                                      int j, __m256d dcr, __m256d dci,
-                                                      __m256d limit, __m256d two)
-{
-    __m256d tr = _mm256_add_pd(_mm256_mul_pd(s.Zr, two), s.dr);
-    __m256d ti = _mm256_add_pd(_mm256_mul_pd(s.Zi, two), s.di);
-    __m256d nr = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(tr, s.dr), _mm256_mul_pd(ti, s.di)), dcr);
-    __m256d ni = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(tr, s.di), _mm256_mul_pd(ti, s.dr)), dci);
-    s.dr = nr;
-    s.di = ni;
-    if (__builtin_expect(s.together, 1)) {
-        ++s.shared;
-        s.Zr = _mm256_broadcast_sd(Z + 2 * s.shared);
-        s.Zi = _mm256_broadcast_sd(Z + 2 * s.shared + 1);
-    } else {
-        s.m = _mm256_add_epi64(s.m, _mm256_set1_epi64x(1));
-        // Each entry is a (re, im) pair: lanes 0 and 2 in one register, 1 and 3 in the other,
-        // then the real and the imaginary parts apart. Faster than two gathers.
-        alignas(32) long long pair[4];
-        _mm256_store_si256((__m256i*)pair, _mm256_add_epi64(s.m, s.m));
-        __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(Z + pair[0])),
-                                            _mm_loadu_pd(Z + pair[2]), 1);
-        __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(Z + pair[1])),
-                                           _mm_loadu_pd(Z + pair[3]), 1);
-        s.Zr = _mm256_unpacklo_pd(even, odd);
-        s.Zi = _mm256_unpackhi_pd(even, odd);
-    }
-    __m256d zr = _mm256_add_pd(s.Zr, s.dr), zi = _mm256_add_pd(s.Zi, s.di);
-    __m256d norm = _mm256_add_pd(_mm256_mul_pd(zr, zr), _mm256_mul_pd(zi, zi));
-    __m256d live = _mm256_andnot_pd(_mm256_cmp_pd(norm, limit, _CMP_GT_OQ), s.live);
-    int bits = _mm256_movemask_pd(live);
-    if (__builtin_expect(bits != s.livebits, 0)) {
-        __m256d died = _mm256_andnot_pd(live, s.live);
-        s.k = _mm256_castpd_si256(
-            _mm256_blendv_pd(_mm256_castsi256_pd(s.k), _mm256_castsi256_pd(_mm256_set1_epi64x(j)), died));
-        s.live = live;
-        s.livebits = bits;
-    }
-    avx2Check(s, last, zr, zi, norm);
-}
-
-__attribute__((target("avx2"), noinline)) void avx2Counts(const double* Z, long last, int n,
-                                                           double maxsquarenorm, double dcx,
-                                                           const double* dcy, int* counts)
-{
-    const __m256d dcr = _mm256_set1_pd(dcx), limit = _mm256_set1_pd(maxsquarenorm);
-    const __m256d dcia = _mm256_loadu_pd(dcy), dcib = _mm256_loadu_pd(dcy + 4);
-    __m256d two = _mm256_set1_pd(2.0);
-    asm("" : "+x"(two));
-    Avx2Lanes a, b;
-    avx2Start(a, Z, last, n, dcx, dcy);
-    avx2Start(b, Z, last, n, dcx, dcy + 4);
-    for (int j = 0; j < n && (a.livebits | b.livebits); ++j) {
-        avx2Step(a, Z, last, j, dcr, dcia, limit, two);
-        avx2Step(b, Z, last, j, dcr, dcib, limit, two);
-    }
-    alignas(32) long long k[avx2group];
-    _mm256_store_si256((__m256i*)k, a.k);
-    _mm256_store_si256((__m256i*)(k + 4), b.k);
-    for (int j = 0; j < avx2group; ++j)
-        counts[j] = (int)k[j];
+    lanes::counts<Sse2>(Z, last, n, maxsquarenorm, dcx, dcy, counts);
 }
 
 }  // namespace
@@ -343,20 +153,20 @@ void PerturbationKernel::columnCounts(const ReferenceOrbit& orbit, double dcx, c
             counts[j] = scalarCount(orbit, dcx, dcy[j]);
         return;
     }
-    const int group = p == KernelPath::Avx2 ? avx2group : sse2group;
+    const int group = p == KernelPath::Avx2 ? avx2points : sse2points;
     FlushDenormals flush;
     for (int done = 0; done < count; done += group) {
         int m = std::min(count - done, group);
         // A short group repeats its last point in the spare lanes: they end with it and so
         // never keep the loop going longer than the real points need.
-        double lanes[maxgroup];
+        double points[maxgroup];
         int lanecounts[maxgroup];
         for (int j = 0; j < group; ++j)
-            lanes[j] = dcy[done + (j < m ? j : m - 1)];
+            points[j] = dcy[done + (j < m ? j : m - 1)];
         if (p == KernelPath::Avx2)
-            avx2Counts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, lanes, lanecounts);
+            avx2LaneCounts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, points, lanecounts);
         else
-            sse2Counts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, lanes, lanecounts);
+            sse2LaneCounts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, points, lanecounts);
         for (int j = 0; j < m; ++j)
             counts[done + j] = lanecounts[j];
     }
