@@ -21,7 +21,7 @@ class ReferenceOrbit;
 // small against its orbit, |dz| < quadratic |2 Z_m| (the relative size of the dropped terms is
 // about the square of that ratio). Kept to first order only, the steps are valid while
 // |dz| < tolerance |2 Z_m|: near a minibrot the differences of the pixels outside it grow past
-// that at every round, and the first-order steps left them to single iterations there.
+// that at every round, where first-order steps alone would leave them to single iterations.
 // A merged step is valid while the first one is and its result lies within the second's radius
 // for every |dc| up to the frame's largest: with the first's terms bounded by their moduli,
 // |u| <= |A1| x + |B1| dcmax + |C1| x^2 + |D1| x dcmax + |E1| dcmax^2 < r2, solved for x. Where

@@ -2,6 +2,7 @@
 // AVX2 registers.
 #include "pictures/PerturbationKernel.h"
 
+#include "pictures/FlushDenormals.h"
 #include "pictures/PerturbationLanes.h"
 #include "pictures/PerturbationLoop.h"
 
