@@ -90,7 +90,10 @@ struct Sse2 {
     // Not a, and b.
     static D andnot(D a, D b) { return _mm_andnot_pd(a, b); }
     // b in the lanes of mask, a in the others.
-    static D blend(D a, D b, D mask) { return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a)); }
+    static D blend(D a, D b, D mask)
+    {
+        return _mm_or_pd(_mm_and_pd(mask, b), _mm_andnot_pd(mask, a));
+    }
     // Ordered compares: false with a NaN.
     static D less(D a, D b) { return _mm_cmplt_pd(a, b); }
     static D greater(D a, D b) { return _mm_cmpgt_pd(a, b); }

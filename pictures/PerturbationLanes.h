@@ -10,8 +10,9 @@
 // Points one call of avx2LaneCounts takes: two registers of four doubles.
 constexpr int avx2points = 8;
 
-// The counts of the avx2points points dcx + dcy[j] i in AVX2 registers, as PerturbationKernel::columnCounts
-// gives them; only on a processor with AVX2, with subnormals flushed.
+// The counts of the avx2points points dcx + dcy[j] i in AVX2 registers, as
+// PerturbationKernel::columnCounts gives them; only on a processor with AVX2, with subnormals
+// flushed.
 void avx2LaneCounts(const double* Z, long last, int n, double maxsquarenorm, double dcx,
                     const double* dcy, int* counts);
 

@@ -99,7 +99,8 @@ public:
                              : nullptr;
         const Complex<Real> dz{dr, di};
         if (s) {
-            Complex<Real> next = complexOf<Real>(s->ar, s->ai) * dz + complexOf<Real>(s->br, s->bi) * dc;
+            Complex<Real> next =
+                complexOf<Real>(s->ar, s->ai) * dz + complexOf<Real>(s->br, s->bi) * dc;
             // Within the first order's radius its terms alone are close enough, and cheaper:
             // most of the way near a minibrot, and in ExtendedDouble all but always.
             if (!(dsize < s->linear))
@@ -111,7 +112,8 @@ public:
             m += length;
             k += (int)length - 1;
         } else {
-            const Complex<Real> t{Real(Z[2 * m]) * Real(2.0) + dr, Real(Z[2 * m + 1]) * Real(2.0) + di};
+            const Complex<Real> t{Real(Z[2 * m]) * Real(2.0) + dr,
+                                  Real(Z[2 * m + 1]) * Real(2.0) + di};
             const Complex<Real> next = t * dz + dc;
             dr = next.re;
             di = next.im;
