@@ -1,9 +1,10 @@
 // The bilinear steps over the reference orbit: steps worked by hand, the error each order leaves,
 // which step a difference takes, hand-counted points and the stop.
 #include "DeepTests.h"
-#include "pictures/Bla.h"
-#include "pictures/DeepReference.h"
-#include "pictures/Perturbation.h"
+#include "pictures/BlaTable.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
+#include "pictures/PerturbationKernel.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -5,10 +5,11 @@
 #include "PerturbationColumns.h"
 #include "canvas/ExtendedDouble.h"
 #include "canvas/PreciseView.h"
-#include "pictures/Bla.h"
-#include "pictures/DeepReference.h"
+#include "pictures/BlaTable.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/MandelbrotKernel.h"
-#include "pictures/Perturbation.h"
+#include "pictures/PerturbationKernel.h"
 
 #include <cmath>
 #include <functional>

@@ -4,7 +4,8 @@
 #define DEEPTESTS_H
 
 #include "canvas/PreciseView.h"
-#include "pictures/DeepReference.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 
 #include <functional>
 #include <mpfr.h>

@@ -5,8 +5,9 @@
 #include "canvas/ExtendedDouble.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/PreciseView.h"
-#include "pictures/Bla.h"
-#include "pictures/DeepReference.h"
+#include "pictures/BlaTable.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -5,9 +5,10 @@
 #include "PerturbationColumns.h"
 #include "canvas/CanvasView.h"
 #include "canvas/PreciseView.h"
-#include "pictures/DeepReference.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/MandelbrotKernel.h"
-#include "pictures/Perturbation.h"
+#include "pictures/PerturbationKernel.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -2,8 +2,9 @@
 // iterate against the direct iteration in MPFR.
 #include "BigNumber.h"
 #include "DeepTests.h"
-#include "pictures/DeepReference.h"
-#include "pictures/Perturbation.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
+#include "pictures/PerturbationKernel.h"
 
 #include <gtest/gtest.h>
 #include <vector>

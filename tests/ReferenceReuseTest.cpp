@@ -4,7 +4,8 @@
 #include "DeepTests.h"
 #include "PerturbationColumns.h"
 #include "canvas/PreciseView.h"
-#include "pictures/DeepReference.h"
+#include "pictures/PerturbationCounter.h"
+#include "pictures/ReferenceCache.h"
 
 #include <algorithm>
 #include <cmath>
