@@ -149,6 +149,16 @@ bool check(const OptionRow& row, const std::vector<std::string>& texts, const Pi
         return true;
     case OptionKind::range:
         return parseRange(texts[0], c.frames, v.range, error);
+    case OptionKind::choice:
+        for (size_t i = 0; i < row.choices.size(); ++i)
+            if (texts[0] == row.choices[i]) {
+                v.whole = (long)i;
+                return true;
+            }
+        error = option + ": " + quoted(texts[0]) + " is not one of";
+        for (size_t i = 0; i < row.choices.size(); ++i)
+            error += (i == 0 ? " " : ", ") + row.choices[i];
+        return false;
     }
     return false;
 }
@@ -391,6 +401,27 @@ bool takesValue(const char* previous)
     return true;
 }
 
+// The file's place in the format of --as into recordtext, drawn as a render of the file alone
+// draws it; a place the format cannot hold makes the file a bad one.
+void printAs(CommandLine& c, PictureSet& defaults, const OptionTable& table)
+{
+    RenderReader reader(c, defaults, table);
+    reader.withRecord(&c.record, c.locationfile, false);
+    if (!reader.read()) {
+        c.action = CommandLine::Action::badfile;
+        return;
+    }
+    const Place& drawn = c.request.place;
+    const bool deep = defaults[defaults.find(drawn.picture)].deepZoom();
+    std::string why;
+    if (!ExplorerPlaces::write(LocationFile::explorerPlace(c.record, drawn,
+                                                           deep ? &drawn.drawing.deep : nullptr),
+                               *c.printas, c.recordtext, why)) {
+        c.action = CommandLine::Action::badfile;
+        c.error = printableName(c.locationfile) + ": " + why;
+    }
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKinds& kinds)
@@ -429,6 +460,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         return c;
     }
     const OptionRow* print = named(Action::print);
+    for (int i = 1; i < argc && !print; ++i) {
+        const OptionRow* row = rowOf(table, argv[i]);
+        if (row && row->use == OptionUse::print)
+            return usage("--" + row->name + " goes with --print-location only");
+    }
     const bool drawing = !print && (named(Action::render) || named(Action::movie));
 
     // The options that stand on any line, the window's too, each with one value; the window
@@ -436,7 +472,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
     std::vector<bool> own(argc, false);
     for (int i = 1; i < argc; ++i) {
         const OptionRow* row = rowOf(table, argv[i]);
-        if (!row || row->use != OptionUse::anywhere || row->kind == OptionKind::reply)
+        if (!row || (row->use != OptionUse::anywhere && row->use != OptionUse::print) ||
+            row->kind == OptionKind::reply)
             continue;
         const char* attached = strchr(argv[i], '=');
         if (!attached && i + 1 >= argc)
@@ -444,7 +481,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         own[i] = true;
         const std::string text = attached ? attached + 1 : argv[++i];
         own[i] = true;
-        if (print && row != print)
+        if (print && row != print && row->use != OptionUse::print)
             continue;
         OptionValue v;
         if (!check(*row, {text}, defaults, c, v, c.error))
@@ -469,6 +506,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         }
         if (print) {
             c.action = Action::print;
+            if (c.printas)
+                printAs(c, defaults, table);
             return c;
         }
     }

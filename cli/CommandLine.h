@@ -4,12 +4,14 @@
 #define COMMANDLINE_H
 
 #include "pictures/PictureSet.h"
+#include "places/ExplorerPlaces.h"
 #include "places/Location.h"
 #include "places/Place.h"
 
 #include <stdio.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,7 @@ struct CommandLine {
         version,  // --version
         manual,   // --manual-options, not in the help: the build writes the manual with it
         values,   // --manual-values, not in the help: the numbers the manual's text states
-        print,    // --print-location: recordtext holds the record to print
+        print,    // --print-location: recordtext holds the record, or the place, to print
         usage,    // a bad command line: error holds one line saying what is wrong
         badfile   // a location file without a sound record: error holds one line on it
     };
@@ -62,6 +64,8 @@ struct CommandLine {
     std::string locationfile;
     Location record;
     std::string recordtext;
+    // The format of --as, in which --print-location prints the file's place; none: the record.
+    std::optional<ExplorerPlaces::Format> printas;
     // Lines about the record's keys: those unknown, ignored, and those missing, at defaults.
     std::vector<std::string> warnings;
     // For the window: the indices of the arguments that go to the toolkit, without the

@@ -151,6 +151,22 @@ OptionTable optionTable(const PictureKinds& kinds)
 
     t.push_back(named("print-location", "FILE", "file name", OptionUse::anywhere, Action::print,
                       file));
+
+    // The formats of the row's choices, their files' extensions, in the same order.
+    static const ExplorerPlaces::Format formats[] = {ExplorerPlaces::Format::kallesFraktaler,
+                                                     ExplorerPlaces::Format::fraktaler3,
+                                                     ExplorerPlaces::Format::xaos};
+    OptionRow as;
+    as.name = "as";
+    as.kind = OptionKind::choice;
+    as.use = OptionUse::print;
+    as.choices = {"kfr", "toml", "xpf"};
+    as.placeholders = "kfr|toml|xpf";
+    as.what = "format";
+    as.target = [](CommandLine& c, const OptionValue& v) { c.printas = formats[v.whole]; };
+    as.help = "with --print-location: the file's place as Kalles\n"
+              "Fraktaler, fraktaler-3 or XaoS write theirs";
+    t.push_back(as);
     t.push_back(pictureRow(kinds));
 
     const std::string max = std::to_string(maxrenderside);

@@ -17,17 +17,19 @@ enum class OptionKind {
     whole,      // a whole number within lowest to highest
     decimals,   // decimals of any length
     positives,  // decimals of any length, each above 0
-    range       // frames A-B within 1 to the movie's frames
+    range,      // frames A-B within 1 to the movie's frames
+    choice      // one of the row's choices
 };
 
 // Where an option may stand: on any line (the window's too), on a line that draws (a render or
-// a movie), or on a movie's line only.
-enum class OptionUse { anywhere, drawing, movie };
+// a movie), on a movie's line only, or on a line of --print-location only.
+enum class OptionUse { anywhere, drawing, movie, print };
 
 // A value as its kind has checked it.
 struct OptionValue {
     std::vector<std::string> texts;  // as given
-    long whole = 0;                  // whole: the number; picture: its index in the set
+    // whole: the number; picture: its index in the set; choice: its index in the choices
+    long whole = 0;
     FrameRange range;                // range: the frames
 };
 
@@ -40,6 +42,7 @@ struct OptionRow {
     std::string placeholders;   // the values' names: "X1 Y1 X2 Y2"
     std::string what;           // for the messages: "four numbers", "file name"
     long lowest = 0, highest = 0;  // whole: the range
+    std::vector<std::string> choices;  // choice: the names taken
     // The line's action the option names (reply and the actions' own options); window: none.
     CommandLine::Action action = CommandLine::Action::window;
     // Takes the checked value into the command line.

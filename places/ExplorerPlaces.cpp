@@ -62,6 +62,11 @@ constexpr long mostiterations = Mandelbrot::maxgradientlength;
 constexpr int maxside = 65535;
 // The arguments a XaoS command may have; its own have at most four.
 constexpr size_t maxarguments = 16;
+// The most significant digits of a number of a XaoS view: 17 give any double back, and the
+// centre of a view whose corners are doubles, their midpoint, takes a bit more and 18 digits.
+// A double read from those lies within half its last bit of the midpoint, far below a pixel
+// of a view that holds leastdoublesteps doubles.
+constexpr size_t xaosdigits = 18;
 // The distinct doubles a XaoS view must hold across each axis, so that its pixels differ.
 constexpr double leastdoublesteps = 1024;
 
@@ -682,7 +687,7 @@ bool doubleHolds(const Place& place, std::string& error)
                                    &place.span[1]};
     for (int k = 0; k < 4; ++k) {
         const Decimal::Read r = Decimal::read(*texts[k], v[k]);
-        if (r != Decimal::Read::ok || significant(*texts[k]) > fewestdigits) {
+        if (r != Decimal::Read::ok || significant(*texts[k]) > xaosdigits) {
             error = "XaoS holds its view in doubles, and " + Decimal::quoted(*texts[k]) +
                     " needs more than a double";
             return false;

@@ -110,6 +110,10 @@ bool readText(const std::string& path, std::string& text, std::string& error)
 
 namespace {
 
+// Until the iteration limit stands apart from the palette, an explorer's iteration count is the
+// gradient's length, which is the limit today.
+const char* const limitkey = "gradient";
+
 // The explorer's place as the program's record holds it: the Mandelbrot set of the schema, its
 // centre and span as the file's digits give them, and the image's size where the file has one.
 bool fromExplorer(const ExplorerPlaces::Place& place, const LocationSchema& schema,
@@ -131,9 +135,6 @@ bool fromExplorer(const ExplorerPlaces::Place& place, const LocationSchema& sche
     l.span[1] = place.span[1];
     l.width = place.width;
     l.height = place.height;
-    // Until the iteration limit stands apart from the palette, the count is the gradient's
-    // length, which is the limit today.
-    const char* const limitkey = "gradient";
     if (place.iterations > 0 && std::find(picture->parameters.begin(), picture->parameters.end(),
                                           limitkey) != picture->parameters.end())
         l.parameters.push_back({limitkey, std::to_string(place.iterations)});
@@ -155,6 +156,27 @@ bool readPlace(const std::string& text, const LocationSchema& schema, Location& 
         return false;
     warnings.insert(warnings.end(), place.warnings.begin(), place.warnings.end());
     return true;
+}
+
+ExplorerPlaces::Place explorerPlace(const Location& record, const Place& drawn,
+                                    const PreciseView* deep)
+{
+    Location view = record;
+    if (!record.hasCentre() || !record.hasSpan() || record.span[1].empty())
+        Place::describe(deep, drawn.drawing.view, drawn.drawing.width, drawn.drawing.height,
+                        view);
+    ExplorerPlaces::Place out;
+    out.picture = drawn.picture;
+    for (int k = 0; k < 2; ++k) {
+        out.centre[k] = view.centre[k];
+        out.span[k] = view.span[k];
+    }
+    const auto limit = drawn.parameters.find(limitkey);
+    if (limit != drawn.parameters.end())
+        out.iterations = (long)limit->second;
+    out.width = drawn.drawing.width;
+    out.height = drawn.drawing.height;
+    return out;
 }
 
 bool read(const std::string& path, const LocationSchema& schema, Location& out,

@@ -3,7 +3,9 @@
 #ifndef LOCATIONFILE_H
 #define LOCATIONFILE_H
 
+#include "places/ExplorerPlaces.h"
 #include "places/Location.h"
+#include "places/Place.h"
 
 #include <string>
 #include <vector>
@@ -22,6 +24,13 @@ bool readText(const std::string& path, std::string& text, std::string& error);
 // Mandelbrot set's Color Gradient Length and whose other keys are warned about.
 bool readPlace(const std::string& text, const LocationSchema& schema, Location& out,
                std::vector<std::string>& warnings, std::string& error);
+
+// The place of a record, drawn as drawn shows it, as the explorers' files hold it: the record's
+// centre and span, or (a record without both, or without the span's height) those of the
+// drawing's view at its precision (deep; null for a view in doubles); the Color Gradient Length
+// as the iteration count; the drawing's size.
+ExplorerPlaces::Place explorerPlace(const Location& record, const Place& drawn,
+                                    const PreciseView* deep);
 
 // readText, then readPlace.
 bool read(const std::string& path, const LocationSchema& schema, Location& out,

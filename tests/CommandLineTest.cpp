@@ -320,7 +320,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndScheme)
         << help;
     const char* names[] = {"--render OUT.png", "--picture NAME", "--width W", "--height H",
                            "--view X1 Y1 X2 Y2", "--center RE IM", "--span W [H]",
-                           "--location FILE", "--print-location FILE", "--scheme NAME",
+                           "--location FILE", "--print-location FILE", "--as kfr|toml|xpf",
+                           "--scheme NAME",
                            "--gradient N", "--norm X", "--a A", "--b B", "--iterations N",
                            "--offset N", "--order N", "--help", "--version"};
     for (const char* name : names)

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -498,4 +499,104 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
     const CommandLine refused = parse({"--render", folder.file("out.png"), "--location", other});
     EXPECT_EQ(refused.action, CommandLine::Action::badfile);
     EXPECT_NE(refused.error.find("FractalType"), std::string::npos) << refused.error;
+}
+
+// Our places printed as another explorer's and read back with --location give the same view to
+// the bit at the record's precision, and the gradient's length as the iteration count. The
+// images are 16 : 9, Kalles Fraktaler's own ratio, as its height alone fixes its view; its
+// files and XaoS's hold no image size, which the line then gives.
+TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
+{
+    const struct Case {
+        const char* re;
+        const char* im;
+        const char* span;
+    } cases[] = {
+        {"-0.75", "0.1", "0.01"},
+        {"-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
+         "1e-300"},
+    };
+    Folder folder;
+    const std::string drawn = folder.file("drawn.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.span);
+        const CommandLine first = parse({"--render", drawn, "--width", "64", "--height", "36",
+                                         "--gradient", "700", "--center", c.re, c.im, "--span",
+                                         c.span});
+        ASSERT_EQ(first.action, CommandLine::Action::render) << first.error;
+        ASSERT_EQ(runRender(first.request, stderr), renderwritten);
+        const CommandLine ours = parse({"--render", folder.file("ours.png"), "--location", drawn});
+        ASSERT_EQ(ours.action, CommandLine::Action::render) << ours.error;
+        const bool deep = std::string(c.span) == "1e-300";
+        for (const char* format : {"kfr", "toml", "xpf"}) {
+            SCOPED_TRACE(format);
+            const CommandLine printed = parse({"--print-location", drawn, "--as", format});
+            if (deep && std::string(format) == "xpf") {
+                EXPECT_EQ(printed.action, CommandLine::Action::badfile);
+                EXPECT_NE(printed.error.find("XaoS holds its view in doubles"), std::string::npos)
+                    << printed.error;
+                EXPECT_EQ(reply(printed).status, 1);
+                continue;
+            }
+            ASSERT_EQ(printed.action, CommandLine::Action::print) << printed.error;
+            const std::string file = folder.file((std::string("place.") + format).c_str());
+            writeFile(file, printed.recordtext);
+            std::vector<std::string> line = {"--render", folder.file("back.png"), "--location",
+                                             file};
+            if (std::string(format) != "toml")
+                line.insert(line.end(), {"--width", "64", "--height", "36"});
+            const CommandLine back = parse(line);
+            ASSERT_EQ(back.action, CommandLine::Action::render) << back.error << "\n"
+                                                                << printed.recordtext;
+            const Place &a = ours.request.place, &b = back.request.place;
+            EXPECT_EQ(b.parameters.at("gradient"), 700);
+            EXPECT_EQ(b.drawing.width, 64);
+            EXPECT_EQ(b.drawing.height, 36);
+            const PreciseView &p = a.drawing.deep, &q = b.drawing.deep;
+            EXPECT_EQ(p.precision(), q.precision());
+            EXPECT_EQ(mpfr_cmp(p.x1(), q.x1()), 0);
+            EXPECT_EQ(mpfr_cmp(p.y1(), q.y1()), 0);
+            EXPECT_EQ(mpfr_cmp(p.x2(), q.x2()), 0);
+            EXPECT_EQ(mpfr_cmp(p.y2(), q.y2()), 0);
+        }
+    }
+}
+
+// --as names one of three formats and goes with --print-location only; a place of another
+// picture than the Mandelbrot set has no place in them.
+TEST(LocationPlace, PrintingAsAnExplorersPlaceRefusesWhatItCannotDo)
+{
+    Folder folder;
+    const std::string drawn = folder.file("drawn.png"), tree = folder.file("tree.png");
+    ASSERT_EQ(runRender(parse({"--render", drawn, "--width", "16"}).request, stderr),
+              renderwritten);
+    ASSERT_EQ(runRender(parse({"--render", tree, "--width", "16", "--picture", "pythagoras"})
+                            .request,
+                        stderr),
+              renderwritten);
+    const struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    } usages[] = {
+        {{"--print-location", drawn, "--as", "kf"}, "--as: 'kf' is not one of kfr, toml, xpf"},
+        {{"--print-location", drawn, "--as=XPF"}, "--as: 'XPF' is not one of kfr, toml, xpf"},
+        {{"--print-location", drawn, "--as"}, "--as needs a value"},
+        {{"--render", folder.file("out.png"), "--as", "kfr"},
+         "--as goes with --print-location only"},
+        {{"--location", drawn, "--as", "toml"}, "--as goes with --print-location only"},
+        {{"--as", "kfr"}, "--as goes with --print-location only"},
+    };
+    for (const Case& c : usages) {
+        SCOPED_TRACE(c.error);
+        const CommandLine line = parse(c.args);
+        EXPECT_EQ(line.action, CommandLine::Action::usage);
+        EXPECT_EQ(line.error, c.error);
+        EXPECT_EQ(reply(line).status, 2);
+    }
+    const CommandLine other = parse({"--print-location", tree, "--as", "toml"});
+    EXPECT_EQ(other.action, CommandLine::Action::badfile);
+    EXPECT_NE(other.error.find("only the Mandelbrot set"), std::string::npos) << other.error;
+    const Reply r = reply(other);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
 }
