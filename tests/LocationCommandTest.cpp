@@ -1,5 +1,6 @@
 // The command line's places: --location, --print-location, --center and --span; every bad file
 // ends with status 1 and every bad option with status 2, each with one line that says why.
+#include "canvas/MpfrNumber.h"
 #include "canvas/PngStream.h"
 #include "cli/CommandLine.h"
 #include "cli/RenderCommand.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -501,10 +503,25 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
     EXPECT_NE(refused.error.find("FractalType"), std::string::npos) << refused.error;
 }
 
-// Our places printed as another explorer's and read back with --location give the same view to
-// the bit at the record's precision, and the gradient's length as the iteration count. The
-// images are 16 : 9, Kalles Fraktaler's own ratio, as its height alone fixes its view; its
-// files and XaoS's hold no image size, which the line then gives.
+namespace {
+
+// The distance of b from a in units of a's last bit at p bits.
+double bitsApart(mpfr_srcptr a, mpfr_srcptr b, long p)
+{
+    MpfrNumber d(std::max(mpfr_get_prec(a), mpfr_get_prec(b)) + 64);
+    mpfr_sub(d, a, b, MPFR_RNDN);
+    mpfr_mul_2si(d, d, p - mpfr_get_exp(a), MPFR_RNDN);
+    return std::fabs(mpfr_get_d(d, MPFR_RNDN));
+}
+
+}  // namespace
+
+// Our places printed as another explorer's and read back with --location give the record's
+// view at its precision, and the gradient's length as the iteration count: XaoS's rectangle to
+// the bit; Kalles Fraktaler and fraktaler-3 its centre and height to the bit, as they keep the
+// height alone, and its width at the image's ratio to the rounding of the corners. The images
+// are 16 : 9, Kalles Fraktaler's own ratio; its files and XaoS's hold no image size and are
+// drawn 800 pixels wide, at the precision of that width.
 TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
 {
     const struct Case {
@@ -513,9 +530,12 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
         const char* span;
     } cases[] = {
         {"-0.75", "0.1", "0.01"},
+        {"-1.546837841666947", "0.421964535592569", "3.4e-2"},
         {"-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
          "1e-300"},
     };
+    // The corners' rounding and the ratio's: a few of their last bits.
+    const double widthbits = 4;
     Folder folder;
     const std::string drawn = folder.file("drawn.png");
     for (const Case& c : cases) {
@@ -530,8 +550,9 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
         const bool deep = std::string(c.span) == "1e-300";
         for (const char* format : {"kfr", "toml", "xpf"}) {
             SCOPED_TRACE(format);
+            const bool xaos = std::string(format) == "xpf";
             const CommandLine printed = parse({"--print-location", drawn, "--as", format});
-            if (deep && std::string(format) == "xpf") {
+            if (deep && xaos) {
                 EXPECT_EQ(printed.action, CommandLine::Action::badfile);
                 EXPECT_NE(printed.error.find("XaoS holds its view in doubles"), std::string::npos)
                     << printed.error;
@@ -541,23 +562,34 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
             ASSERT_EQ(printed.action, CommandLine::Action::print) << printed.error;
             const std::string file = folder.file((std::string("place.") + format).c_str());
             writeFile(file, printed.recordtext);
-            std::vector<std::string> line = {"--render", folder.file("back.png"), "--location",
-                                             file};
-            if (std::string(format) != "toml")
-                line.insert(line.end(), {"--width", "64", "--height", "36"});
-            const CommandLine back = parse(line);
+            const CommandLine back =
+                parse({"--render", folder.file("back.png"), "--location", file});
             ASSERT_EQ(back.action, CommandLine::Action::render) << back.error << "\n"
                                                                 << printed.recordtext;
             const Place &a = ours.request.place, &b = back.request.place;
             EXPECT_EQ(b.parameters.at("gradient"), 700);
-            EXPECT_EQ(b.drawing.width, 64);
-            EXPECT_EQ(b.drawing.height, 36);
+            const bool sized = std::string(format) == "toml";
+            EXPECT_EQ(b.drawing.width, sized ? 64 : 800);
+            if (sized) {
+                EXPECT_EQ(b.drawing.height, 36);
+            }
             const PreciseView &p = a.drawing.deep, &q = b.drawing.deep;
-            EXPECT_EQ(p.precision(), q.precision());
-            EXPECT_EQ(mpfr_cmp(p.x1(), q.x1()), 0);
-            EXPECT_EQ(mpfr_cmp(p.y1(), q.y1()), 0);
-            EXPECT_EQ(mpfr_cmp(p.x2(), q.x2()), 0);
-            EXPECT_EQ(mpfr_cmp(p.y2(), q.y2()), 0);
+            const long bits = p.precision();
+            // The corners read back, rounded to the record's precision.
+            MpfrNumber x1(bits), y1(bits), x2(bits), y2(bits);
+            mpfr_set(x1, q.x1(), MPFR_RNDN);
+            mpfr_set(y1, q.y1(), MPFR_RNDN);
+            mpfr_set(x2, q.x2(), MPFR_RNDN);
+            mpfr_set(y2, q.y2(), MPFR_RNDN);
+            EXPECT_EQ(mpfr_cmp(p.y1(), y1), 0);
+            EXPECT_EQ(mpfr_cmp(p.y2(), y2), 0);
+            if (xaos) {
+                EXPECT_EQ(mpfr_cmp(p.x1(), x1), 0);
+                EXPECT_EQ(mpfr_cmp(p.x2(), x2), 0);
+            } else {
+                EXPECT_LE(bitsApart(p.x1(), x1, bits), widthbits);
+                EXPECT_LE(bitsApart(p.x2(), x2, bits), widthbits);
+            }
         }
     }
 }
