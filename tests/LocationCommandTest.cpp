@@ -505,12 +505,12 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
 
 namespace {
 
-// The distance of b from a in units of a's last bit at p bits.
-double bitsApart(mpfr_srcptr a, mpfr_srcptr b, long p)
+// The distance of b from a in units of the last bit, at p bits, of a number of exponent e.
+double bitsApart(mpfr_srcptr a, mpfr_srcptr b, long p, mpfr_exp_t e)
 {
     MpfrNumber d(std::max(mpfr_get_prec(a), mpfr_get_prec(b)) + 64);
     mpfr_sub(d, a, b, MPFR_RNDN);
-    mpfr_mul_2si(d, d, p - mpfr_get_exp(a), MPFR_RNDN);
+    mpfr_mul_2si(d, d, p - e, MPFR_RNDN);
     return std::fabs(mpfr_get_d(d, MPFR_RNDN));
 }
 
@@ -519,7 +519,8 @@ double bitsApart(mpfr_srcptr a, mpfr_srcptr b, long p)
 // Our places printed as another explorer's and read back with --location give the record's
 // view at its precision, and the gradient's length as the iteration count: XaoS's rectangle to
 // the bit; Kalles Fraktaler and fraktaler-3 its centre and height to the bit, as they keep the
-// height alone, and its width at the image's ratio to the rounding of the corners. The images
+// height alone, and its width at the image's ratio within the last bit of the view's largest
+// coordinate, as the corners' rounding makes the ratio of the record's span. The images
 // are 16 : 9, Kalles Fraktaler's own ratio; its files and XaoS's hold no image size and are
 // drawn 800 pixels wide, at the precision of that width.
 TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
@@ -531,11 +532,10 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
     } cases[] = {
         {"-0.75", "0.1", "0.01"},
         {"-1.546837841666947", "0.421964535592569", "3.4e-2"},
+        {"-0.401315763199199", "-0.613127330215234", "7.37e-1"},  // a corner near 0
         {"-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
          "1e-300"},
     };
-    // The corners' rounding and the ratio's: a few of their last bits.
-    const double widthbits = 4;
     Folder folder;
     const std::string drawn = folder.file("drawn.png");
     for (const Case& c : cases) {
@@ -587,8 +587,10 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
                 EXPECT_EQ(mpfr_cmp(p.x1(), x1), 0);
                 EXPECT_EQ(mpfr_cmp(p.x2(), x2), 0);
             } else {
-                EXPECT_LE(bitsApart(p.x1(), x1, bits), widthbits);
-                EXPECT_LE(bitsApart(p.x2(), x2, bits), widthbits);
+                const mpfr_exp_t largest = std::max({mpfr_get_exp(p.x1()), mpfr_get_exp(p.y1()),
+                                                     mpfr_get_exp(p.x2()), mpfr_get_exp(p.y2())});
+                EXPECT_LE(bitsApart(p.x1(), x1, bits, largest), 1.0);
+                EXPECT_LE(bitsApart(p.x2(), x2, bits, largest), 1.0);
             }
         }
     }
