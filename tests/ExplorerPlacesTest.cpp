@@ -210,6 +210,7 @@ TEST(ExplorerPlaces, XaosHoldsOnlyViewsThatADoubleHolds)
     };
     const Refused refused[] = {
         {"-0.7436438870371587047521915", "1e-6"},  // more digits than a double's
+        {"-0.7436438870371587047", "1e-6"},        // more than a midpoint of doubles' 18
         {"-0.75", "1e-300"},                       // narrower than the doubles about -0.75
         {"0", "1e-320"},                          // below a double's normal range
     };
