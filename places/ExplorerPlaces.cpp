@@ -504,6 +504,8 @@ bool readF3(const std::vector<std::string>& lines, Place& place, std::string& er
             zoom = value;
         else if (key == "bailout.iterations")
             iterationText = value;
+        else if (key == "bailout.maximum_reference_iterations")
+            ;  // this program's reference orbit always runs as far as the pixels do
         else if (key == "image.width") {
             if (!readSide(value, "image.width", w, error))
                 return false;

@@ -566,6 +566,8 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
                 parse({"--render", folder.file("back.png"), "--location", file});
             ASSERT_EQ(back.action, CommandLine::Action::render) << back.error << "\n"
                                                                 << printed.recordtext;
+            // What the program writes it reads without a word.
+            EXPECT_TRUE(back.warnings.empty()) << back.warnings[0];
             const Place &a = ours.request.place, &b = back.request.place;
             EXPECT_EQ(b.parameters.at("gradient"), 700);
             const bool sized = std::string(format) == "toml";
