@@ -366,10 +366,7 @@ CanvasView deepTarget(SDL_Surface* s, const PreciseView& precise, WorkerPool* po
     view.surface = s;
     view.interrupter = &BenchSupport::eventpump;
     view.pool = pool;
-    view.precise = &precise;
-    view.view = precise.rounded();
-    view.xscale = precise.xscale();
-    view.yscale = precise.yscale();
+    view.set(precise);
     return view;
 }
 

@@ -177,10 +177,7 @@ void deepLatency(benchmark::State& state, WorkerPool* pool, DeepPhase phase)
     view.surface = s;
     view.interrupter = &BenchSupport::eventpump;
     view.pool = pool;
-    view.precise = &precise;
-    view.view = precise.rounded();
-    view.xscale = precise.xscale();
-    view.yscale = precise.yscale();
+    view.set(precise);
     BenchSupport::drainQueue();
 
     // The phases' ends, from the orbit and the steps alone and a whole drawing, the second

@@ -1,6 +1,7 @@
 // The double view's fit, scales and zooms, and the defaults of a drawing's context.
 #include "canvas/CanvasView.h"
 
+#include "canvas/PreciseView.h"
 #include "canvas/ViewArithmetic.h"
 #include "canvas/WorkerPool.h"
 
@@ -12,6 +13,14 @@ ViewMapping ViewMapping::fitted(const ViewRect& r, int w, int h, bool keepaspect
     m.keepaspect = keepaspect;
     m.setView(r.x1, r.y1, r.x2, r.y2, w, h);
     return m;
+}
+
+void ViewMapping::set(const PreciseView& p)
+{
+    precise = &p;
+    view = p.rounded();
+    xscale = p.xscale();
+    yscale = p.yscale();
 }
 
 void ViewMapping::setView(double x1, double y1, double x2, double y2, int w, int h)

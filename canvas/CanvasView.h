@@ -29,6 +29,9 @@ struct ViewMapping {
     // The rectangle (any corner order) over w x h pixels: its corners ordered, then
     // updateScale(w, h).
     static ViewMapping fitted(const ViewRect& r, int w, int h, bool keepaspect);
+    // The extended-precision view p, which must outlive the mapping, with view, xscale and yscale
+    // its rounding.
+    void set(const PreciseView& p);
 
     // Stores the rectangle with ordered corners, then updateScale(w, h).
     void setView(double x1, double y1, double x2, double y2, int w, int h);

@@ -65,9 +65,7 @@ struct Lanes {
             drawing.deep = job.path.frame(k);
             drawing.width = w;
             drawing.height = h;
-            drawing.view = drawing.deep.rounded();
-            drawing.xscale = drawing.deep.xscale();
-            drawing.yscale = drawing.deep.yscale();
+            drawing.useDeep();
             BandedRender::Job render = BandedRender::jobOf(job.picture(lane), drawing, &job.record);
             render.pool = pool;
             render.watcher = &watcher;

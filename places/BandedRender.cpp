@@ -153,10 +153,7 @@ private:
         if (job.pool)
             image.pool = job.pool;
         if (job.precise) {
-            image.precise = job.precise;
-            image.view = job.precise->rounded();
-            image.xscale = job.precise->xscale();
-            image.yscale = job.precise->yscale();
+            image.set(*job.precise);
         } else if (job.fitted) {
             image.view = job.view;
             image.keepaspect = false;

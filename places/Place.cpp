@@ -19,6 +19,15 @@
 #error "FRACTAL_VERSION must name the version of the program"
 #endif
 
+void Place::Drawing::useDeep()
+{
+    ViewMapping m;
+    m.set(deep);
+    view = m.view;
+    xscale = m.xscale;
+    yscale = m.yscale;
+}
+
 namespace {
 
 using LocationRecord::centrekey;
@@ -242,9 +251,7 @@ bool deepDrawing(MpfrNumber* const c[4], bool exact, bool keep, Place::Drawing& 
     const int w = out.width, h = out.height;
     bool ok = exact ? out.deep.assign(*c[0], *c[1], *c[2], *c[3], w, h, keep)
                     : out.deep.setView(*c[0], *c[1], *c[2], *c[3], w, h, keep);
-    out.view = out.deep.rounded();
-    out.xscale = out.deep.xscale();
-    out.yscale = out.deep.yscale();
+    out.useDeep();
     // The rounded corners of a deep view may coincide, and its rounded scales be infinite;
     // the corners must only be finite.
     const ViewRect& r = out.view;

@@ -32,6 +32,9 @@ struct Place {
         // For a picture that zooms deep: the same view at its own precision, which view and the
         // scales are the rounding of.
         PreciseView deep;
+
+        // view and the scales from the deep view, through the one rounding a mapping makes.
+        void useDeep();
     };
 
     // Works out the drawing of the picture at the place: the width given or defaultwidth; the

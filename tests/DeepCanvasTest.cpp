@@ -314,9 +314,7 @@ void showNearI(FractalCanvas& canvas, long widthexponent)
     const ExtendedDouble width = ExtendedDouble::scaled(1, -widthexponent);
     Place::Drawing d;
     ASSERT_TRUE(d.deep.setCentred(cx, cy, width, width * ExtendedDouble((double)h / w), w, h, true));
-    d.view = d.deep.rounded();
-    d.xscale = d.deep.xscale();
-    d.yscale = d.deep.yscale();
+    d.useDeep();
     canvas.showPlace(canvas.pictures.mandelbrot, d);
 }
 
@@ -397,9 +395,7 @@ TEST_F(DeepCanvas, ZoomTo1e1000ExportAndBack)
     ASSERT_TRUE(out.doubleSuffices());
     Place::Drawing d;
     d.deep = out;
-    d.view = out.rounded();
-    d.xscale = out.xscale();
-    d.yscale = out.yscale();
+    d.useDeep();
     canvas.showPlace(canvas.pictures.mandelbrot, d);
     canvas.zoomOut();
     ASSERT_TRUE(canvas.deepview.doubleSuffices());

@@ -133,10 +133,7 @@ CanvasView deepTarget(SDL_Surface* s, const PreciseView& v)
     CanvasView t;
     t.surface = s;
     t.keepaspect = true;
-    t.precise = &v;
-    t.view = v.rounded();
-    t.xscale = v.xscale();
-    t.yscale = v.yscale();
+    t.set(v);
     return t;
 }
 

@@ -120,10 +120,7 @@ void FractalCanvas::deactivateUi()
 
 void FractalCanvas::showDeepView()
 {
-    screen.precise = &deepview;
-    screen.view = deepview.rounded();
-    screen.xscale = deepview.xscale();
-    screen.yscale = deepview.yscale();
+    screen.set(deepview);
 }
 
 PreciseView FractalCanvas::currentDeepView(bool keep) const
@@ -149,9 +146,7 @@ Place FractalCanvas::placeAt(int w, int h) const
     const bool keep = picture->keepsAspect();
     if (screen.precise) {
         d.deep = deepViewAt(w, h, keep);
-        d.view = d.deep.rounded();
-        d.xscale = d.deep.xscale();
-        d.yscale = d.deep.yscale();
+        d.useDeep();
     } else {
         const ViewMapping m = ViewMapping::fitted(screen.view, w, h, keep);
         d.view = m.view;
