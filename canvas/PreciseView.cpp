@@ -35,14 +35,6 @@ bool finite(const ViewRect& r)
     return std::isfinite(r.x1) && std::isfinite(r.y1) && std::isfinite(r.x2) && std::isfinite(r.y2);
 }
 
-// The pixel a w x h frame of W x H plane units would have: the fit widens the narrower side.
-ExtendedDouble pixelOf(const ExtendedDouble& W, const ExtendedDouble& H, int w, int h,
-                       bool keepaspect)
-{
-    const ExtendedDouble pw = abs(W) / ExtendedDouble(w), ph = abs(H) / ExtendedDouble(h);
-    return keepaspect == (pw < ph) ? ph : pw;
-}
-
 // The value exactly, at a double's precision.
 MpfrNumber exactly(const ExtendedDouble& v)
 {
@@ -51,9 +43,6 @@ MpfrNumber exactly(const ExtendedDouble& v)
         mpfr_mul_2si(n, n, v.exponent(), nearest);
     return n;
 }
-
-// The larger of two magnitudes.
-ExtendedDouble larger(const ExtendedDouble& a, const ExtendedDouble& b) { return a < b ? b : a; }
 
 }  // namespace
 
@@ -166,8 +155,9 @@ bool PreciseView::setCentred(mpfr_srcptr cx, mpfr_srcptr cy, const ExtendedDoubl
     if (!mpfr_number_p(cx) || !mpfr_number_p(cy) || !(planewidth > zero) ||
         !(planeheight > zero) || !isfinite(planewidth) || !isfinite(planeheight) || w < 1 || h < 1)
         return false;
-    const ExtendedDouble pixel = pixelOf(planewidth, planeheight, w, h, keepaspect);
-    const ExtendedDouble magnitude = larger(abs(toExtended(cx)), abs(toExtended(cy)));
+    const ExtendedDouble pixel = ViewArithmetic::pixelOf(planewidth, planeheight, w, h, keepaspect);
+    const ExtendedDouble magnitude =
+        ViewArithmetic::larger(abs(toExtended(cx)), abs(toExtended(cy)));
     if (pixel < minPixel() || !std::isfinite(mpfr_get_d(cx, nearest)) ||
         !std::isfinite(mpfr_get_d(cy, nearest)))
         return false;
@@ -211,14 +201,14 @@ ExtendedDouble PreciseView::magnitude() const
     const ExtendedDouble cx = toExtended(t) * ExtendedDouble(0.5);
     mpfr_add(t, c.y1, c.y2, nearest);
     const ExtendedDouble cy = toExtended(t) * ExtendedDouble(0.5);
-    return larger(abs(cx), abs(cy));
+    return ViewArithmetic::larger(abs(cx), abs(cy));
 }
 
 ExtendedDouble PreciseView::cornerMagnitude() const
 {
     ExtendedDouble m(0.0);
     for (const MpfrNumber* v : {&c.x1, &c.y1, &c.x2, &c.y2})
-        m = larger(m, abs(toExtended(*v)));
+        m = ViewArithmetic::larger(m, abs(toExtended(*v)));
     return m;
 }
 
@@ -327,10 +317,10 @@ void PreciseView::updateScale()
     // range, so that such views take the precision they always took; below that the rounded
     // corners coincide, and the corners themselves give it.
     ExtendedDouble pixel =
-        pixelOf(toExtended(c.x2 - c.x1), toExtended(c.y2 - c.y1), w, h, keepaspect);
+        ViewArithmetic::pixelOf(toExtended(c.x2 - c.x1), toExtended(c.y2 - c.y1), w, h, keepaspect);
     if (!(pixel < ExtendedDouble(doublepixel))) {
         const ViewRect r = rounded();
-        pixel = pixelOf(r.x2 - r.x1, r.y2 - r.y1, w, h, keepaspect);
+        pixel = ViewArithmetic::pixelOf(r.x2 - r.x1, r.y2 - r.y1, w, h, keepaspect);
     }
     apply(pixel, cornerMagnitude(),
           [](PreciseView& t) {
@@ -345,7 +335,8 @@ bool PreciseView::zoomIn(int startx, int starty, int endx, int endy)
         return false;
     const ExtendedDouble W = ExtendedDouble((double)endx - startx) / xs,
                          H = ExtendedDouble((double)endy - starty) / ys;
-    return apply(pixelOf(W, H, w, h, keepaspect), cornerMagnitude(), [&](PreciseView& t) {
+    const ExtendedDouble pixel = ViewArithmetic::pixelOf(W, H, w, h, keepaspect);
+    return apply(pixel, cornerMagnitude(), [&](PreciseView& t) {
         ViewArithmetic::zoomIn(t.c, t.xs, t.ys, startx, starty, endx, endy);
         t.fitAndScale();
         return ViewArithmetic::open(t.c, t.xs, t.ys) && !(t.extendedPixelSize() < minPixel());

@@ -4,6 +4,7 @@
 #define VIEWARITHMETIC_H
 
 #include "canvas/MpfrNumber.h"
+#include "canvas/ViewRect.h"
 
 #include <cmath>
 #include <type_traits>
@@ -111,6 +112,20 @@ bool finiteCorners(const Rect& r)
            std::isfinite(toDouble(r.x2)) && std::isfinite(toDouble(r.y2));
 }
 
+// The pixel a w x h frame of W x H plane units would have: the fit widens the narrower side.
+inline ExtendedDouble pixelOf(const ExtendedDouble& W, const ExtendedDouble& H, int w, int h,
+                              bool keepaspect)
+{
+    const ExtendedDouble pw = abs(W) / ExtendedDouble(w), ph = abs(H) / ExtendedDouble(h);
+    return keepaspect == (pw < ph) ? ph : pw;
+}
+
+// The larger of two magnitudes.
+inline ExtendedDouble larger(const ExtendedDouble& a, const ExtendedDouble& b)
+{
+    return a < b ? b : a;
+}
+
 // True when the rectangle has room between its corners on both axes and finite scales: what a
 // zoom-in must leave for the view to be drawn and zoomed out of again.
 template <class Rect, class Scale>
@@ -118,6 +133,13 @@ bool open(const Rect& r, const Scale& xscale, const Scale& yscale)
 {
     using std::isfinite;
     return r.x2 > r.x1 && r.y2 > r.y1 && isfinite(xscale) && isfinite(yscale);
+}
+
+// True when a view in doubles can be drawn: finite corners, room between them and finite scales
+// above 0 (a width past a double's range has a scale of 0).
+inline bool drawable(const ViewRect& r, double xscale, double yscale)
+{
+    return finiteCorners(r) && open(r, xscale, yscale) && xscale > 0 && yscale > 0;
 }
 
 }  // namespace ViewArithmetic

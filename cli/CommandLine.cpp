@@ -6,6 +6,7 @@
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
 #include "canvas/PrintableName.h"
+#include "canvas/ViewArithmetic.h"
 #include "places/LocationFile.h"
 #include "cli/OptionList.h"
 #include "cli/OptionTable.h"
@@ -169,10 +170,7 @@ bool drawable(const ViewRect& v, int width, int height)
 {
     for (bool fit : {false, true}) {
         const ViewMapping view = ViewMapping::fitted(v, width, height, fit);
-        const ViewRect& r = view.view;
-        if (!(std::isfinite(r.x1) && std::isfinite(r.x2) && std::isfinite(r.y1) &&
-              std::isfinite(r.y2) && r.x2 > r.x1 && r.y2 > r.y1 && std::isfinite(view.xscale) &&
-              std::isfinite(view.yscale)))
+        if (!ViewArithmetic::drawable(view.view, view.xscale, view.yscale))
             return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/Decimal.h"
 #include "canvas/MpfrNumber.h"
+#include "canvas/ViewArithmetic.h"
 #include "canvas/ViewText.h"
 #include "pictures/Picture.h"
 #include "pictures/PictureSet.h"
@@ -66,8 +67,6 @@ struct Extent {
     ExtendedDouble W = NAN, H = NAN, magnitude = NAN;
 };
 
-ExtendedDouble larger(const ExtendedDouble& a, const ExtendedDouble& b) { return a < b ? b : a; }
-
 bool extentOf(const ViewTexts& t, Extent& e, std::string& error)
 {
     if (t.bycorners) {
@@ -88,7 +87,7 @@ bool extentOf(const ViewTexts& t, Extent& e, std::string& error)
         const ExtendedDouble cx = toExtended(d) * ExtendedDouble(0.5);
         mpfr_add(d, y1, y2, MPFR_RNDN);
         const ExtendedDouble cy = toExtended(d) * ExtendedDouble(0.5);
-        e.magnitude = larger(abs(cx), abs(cy));
+        e.magnitude = ViewArithmetic::larger(abs(cx), abs(cy));
         if (!(e.W > ExtendedDouble(0.0)) || !(e.H > ExtendedDouble(0.0))) {
             error = std::string(viewkey) + ": the corners must differ in x and in y";
             return false;
@@ -100,7 +99,7 @@ bool extentOf(const ViewTexts& t, Extent& e, std::string& error)
         !readRough(centrekey, t.centre[1], cy, error) || !readRough(spankey, t.span[0], w, error))
         return false;
     e.W = toExtended(w);
-    e.magnitude = larger(abs(toExtended(cx)), abs(toExtended(cy)));
+    e.magnitude = ViewArithmetic::larger(abs(toExtended(cx)), abs(toExtended(cy)));
     if (!t.span[1].empty()) {
         MpfrNumber h(roughBits(t.span[1]));
         if (!readRough(spankey, t.span[1], h, error))
@@ -113,24 +112,6 @@ bool extentOf(const ViewTexts& t, Extent& e, std::string& error)
         return false;
     }
     return true;
-}
-
-// The canvas's pixel size for a view of W x H plane units over w x h pixels: the fit widens the
-// narrower side.
-ExtendedDouble pixelOf(const ExtendedDouble& W, const ExtendedDouble& H, int w, int h,
-                       bool keepaspect)
-{
-    const ExtendedDouble pw = W / ExtendedDouble(w), ph = H / ExtendedDouble(h);
-    return keepaspect == (pw < ph) ? ph : pw;
-}
-
-// True when a view in doubles over w x h pixels has ordered corners and finite scales.
-bool drawable(const ViewMapping& v)
-{
-    const ViewRect& r = v.view;
-    return std::isfinite(r.x1) && std::isfinite(r.x2) && std::isfinite(r.y1) &&
-           std::isfinite(r.y2) && r.x2 > r.x1 && r.y2 > r.y1 && std::isfinite(v.xscale) &&
-           std::isfinite(v.yscale) && v.xscale > 0 && v.yscale > 0;
 }
 
 std::string sizeText(int w, int h) { return std::to_string(w) + " x " + std::to_string(h); }
@@ -219,9 +200,9 @@ bool precisionOf(const ViewTexts& t, const Extent& e, long recorded, bool deep, 
     if (!deep)
         return true;
     // The pixel of the rectangle as given, and as fitted: both within the viewer's limits.
-    const ExtendedDouble pixel = pixelOf(e.W, e.H, w, h, keep);
+    const ExtendedDouble pixel = ViewArithmetic::pixelOf(e.W, e.H, w, h, keep);
     if (pixel < PreciseView::minPixel() ||
-        pixelOf(e.W, e.H, w, h, false) < PreciseView::minPixel()) {
+        ViewArithmetic::pixelOf(e.W, e.H, w, h, false) < PreciseView::minPixel()) {
         error = std::string(t.bycorners ? viewkey : spankey) +
                 ": the view is narrower than the narrowest pixel the viewer zooms to (2^" +
                 std::to_string(PreciseView::minpixelexponent) + ")";
@@ -273,7 +254,7 @@ bool doubleDrawing(MpfrNumber* const c[4], bool exact, bool keep, Place::Drawing
 {
     const ViewRect r = {c[0]->toDouble(), c[1]->toDouble(), c[2]->toDouble(), c[3]->toDouble()};
     const ViewMapping v = ViewMapping::fitted(r, out.width, out.height, keep && !exact);
-    if (!drawable(v)) {
+    if (!ViewArithmetic::drawable(v.view, v.xscale, v.yscale)) {
         error = std::string(viewkey) + ": this rectangle cannot be drawn at " +
                 sizeText(out.width, out.height) +
                 " pixels: it is too small or too large for double precision";

@@ -2,6 +2,7 @@
 #include "viewer/EventHandler.h"
 #include "TestSurfaces.h"
 
+#include "canvas/ViewArithmetic.h"
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
 #include "pictures/Mira.h"
@@ -363,6 +364,34 @@ TEST_F(CanvasZoom, TinyWindowsStayFinite)
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(std::isfinite(canvas.screen.xscale));
     EXPECT_GT(canvas.screen.xscale, 0);
+}
+
+// Which views in doubles can be drawn, over 800 x 600 pixels: the scales are worked out by hand
+// for the cases that have them.
+TEST(ViewArithmetic, DrawableViewsInDoubles)
+{
+    const double inf = INFINITY, nan = NAN;
+    struct Case {
+        const char* name;
+        ViewRect r;
+        double xscale, yscale;
+        bool drawable;
+    } cases[] = {
+        {"ordinary", {-2, -1.5, 2, 1.5}, 200, 200, true},
+        {"collapsed in x", {1, -1.5, 1, 1.5}, inf, 200, false},
+        {"unordered in y", {-2, 1.5, 2, -1.5}, 200, -200, false},
+        {"infinite corner", {-inf, -1.5, 2, 1.5}, 0, 200, false},
+        {"NaN corner", {-2, nan, 2, 1.5}, 200, nan, false},
+        // The corners are finite, their difference is not: 800 / inf.
+        {"width past a double", {-1e308, -1.5, 1e308, 1.5}, 0, 200, false},
+        {"infinite scale", {-2, -1.5, 2, 1.5}, inf, 200, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ViewArithmetic::drawable(c.r, c.xscale, c.yscale), c.drawable) << c.name;
+    // The mapping's own scales for the rectangle past a double's width.
+    const ViewMapping wide = ViewMapping::fitted({-1e308, -1.5, 1e308, 1.5}, 800, 600, false);
+    EXPECT_EQ(wide.xscale, 0);
+    EXPECT_FALSE(ViewArithmetic::drawable(wide.view, wide.xscale, wide.yscale));
 }
 
 // A view that is given no interrupter and no pool draws to its end on the calling thread: the
