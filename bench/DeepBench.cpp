@@ -62,7 +62,7 @@ const DeepPlace places[] = {
     {1e-300, 0, -5.0119e-151, 401},
 };
 
-bool deepView(PreciseView& view, const DeepPlace& place)
+bool preciseView(PreciseView& view, const DeepPlace& place)
 {
     const long bits = 1200;
     Number cx(bits), cy(bits);
@@ -212,7 +212,7 @@ void viewCounts(benchmark::State& state, const PreciseView& view, int n, FrameCo
 void placeCounts(benchmark::State& state, DeepPlace place, FrameCounts frame, WorkerPool* pool)
 {
     PreciseView view;
-    if (!deepView(view, place)) {
+    if (!preciseView(view, place)) {
         state.SkipWithError("no view");
         return;
     }
@@ -290,7 +290,7 @@ void farCounts(benchmark::State& state)
 void deepOrbit(benchmark::State& state)
 {
     PreciseView view;
-    if (!deepView(view, places[3])) {
+    if (!preciseView(view, places[3])) {
         state.SkipWithError("no view");
         return;
     }
@@ -360,7 +360,7 @@ void drawShallow(benchmark::State& state)
 }
 
 // A drawing target over the surface for the deep view, as the canvas hands it over.
-CanvasView deepTarget(SDL_Surface* s, const PreciseView& precise, WorkerPool* pool)
+CanvasView preciseTarget(SDL_Surface* s, const PreciseView& precise, WorkerPool* pool)
 {
     CanvasView view;
     view.surface = s;
@@ -379,7 +379,7 @@ void drawView(benchmark::State& state, const PreciseView& precise, WorkerPool* p
         return;
     }
     SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
-    CanvasView view = deepTarget(s, precise, pool);
+    CanvasView view = preciseTarget(s, precise, pool);
     for (auto _ : state) {
         Mandelbrot m;
         m.gradientlength = limit;
@@ -394,7 +394,7 @@ void drawView(benchmark::State& state, const PreciseView& precise, WorkerPool* p
 void drawDeep(benchmark::State& state, DeepPlace place, WorkerPool* pool)
 {
     PreciseView precise;
-    if (!deepView(precise, place)) {
+    if (!preciseView(precise, place)) {
         state.SkipWithError("no view");
         return;
     }
@@ -455,9 +455,9 @@ void drawZoomedIn(benchmark::State& state, ZoomPlace place, WorkerPool* pool, bo
     SDL_Surface* s = BenchSupport::makeSurface(framew, frameh);
     Mandelbrot m;
     m.gradientlength = place.limit;
-    CanvasView view = deepTarget(s, first, pool);
+    CanvasView view = preciseTarget(s, first, pool);
     m.draw(view);
-    view = deepTarget(s, next, pool);
+    view = preciseTarget(s, next, pool);
     long length = m.reference().orbit().length();
     for (auto _ : state) {
         if (keep) {
@@ -496,7 +496,7 @@ void registerDeepBenchmarks(WorkerPool& pool)
         const char* name;
         ZoomPlace place;
     } zooms[] = {
-        {"1e-50", {[](PreciseView& v) { return deepView(v, places[1]); }, limit}},
+        {"1e-50", {[](PreciseView& v) { return preciseView(v, places[1]); }, limit}},
         {"far/i/1000/50000", {[](PreciseView& v) { return farView(v, 1000); }, 50000}},
     };
     for (const auto& z : zooms)

@@ -62,10 +62,10 @@ struct Lanes {
         for (size_t at; !halt && (at = next++) < todo.size();) {
             const int k = todo[at];
             Place::Drawing drawing;
-            drawing.deep = job.path.frame(k);
+            drawing.precise = job.path.frame(k);
             drawing.width = w;
             drawing.height = h;
-            drawing.useDeep();
+            drawing.usePrecise();
             BandedRender::Job render = BandedRender::jobOf(job.picture(lane), drawing, &job.record);
             render.pool = pool;
             render.watcher = &watcher;
@@ -197,7 +197,7 @@ int runMovieCommand(const CommandLine& c, FILE* err)
     PreciseView start, place;
     start.setView(picture.defaultView(), d.width, d.height, fit);
     if (picture.deepZoom())
-        place = d.deep;
+        place = d.precise;
     else
         place.assign(d.view, d.width, d.height, fit);
 

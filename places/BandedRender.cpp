@@ -315,7 +315,7 @@ BandedRender::Job BandedRender::jobOf(Picture& picture, const Place::Drawing& dr
     job.height = drawing.height;
     job.fitted = true;
     if (picture.deepZoom())
-        job.precise = &drawing.deep;
+        job.precise = &drawing.precise;
     job.record = record;
     return job;
 }

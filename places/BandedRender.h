@@ -81,7 +81,7 @@ public:
     };
 
     // The job of a place: the picture over the drawing as it stands, its view fitted to its size
-    // already and held in full in drawing.deep for a picture that zooms deep; the file records
+    // already and held in full in drawing.precise for a picture that zooms deep; the file records
     // record (none: no place). The job points into drawing and record, which must outlive it.
     static Job jobOf(Picture& picture, const Place::Drawing& drawing, const Location* record);
 

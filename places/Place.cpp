@@ -20,10 +20,10 @@
 #error "FRACTAL_VERSION must name the version of the program"
 #endif
 
-void Place::Drawing::useDeep()
+void Place::Drawing::usePrecise()
 {
     ViewMapping m;
-    m.set(deep);
+    m.set(precise);
     view = m.view;
     xscale = m.xscale;
     yscale = m.yscale;
@@ -225,21 +225,21 @@ bool cornersOf(const ViewTexts& t, long p, MpfrNumber* c[4], std::string& error)
     return ViewText::corners(t.centre, t.span, p, corners, error);
 }
 
-// The drawing of a deep view: exact takes the corners as written, without a new fit.
-bool deepDrawing(MpfrNumber* const c[4], bool exact, bool keep, Place::Drawing& out,
+// The drawing of a precise view: exact takes the corners as written, without a new fit.
+bool preciseDrawing(MpfrNumber* const c[4], bool exact, bool keep, Place::Drawing& out,
                  std::string& error)
 {
     const int w = out.width, h = out.height;
-    bool ok = exact ? out.deep.assign(*c[0], *c[1], *c[2], *c[3], w, h, keep)
-                    : out.deep.setView(*c[0], *c[1], *c[2], *c[3], w, h, keep);
-    out.useDeep();
-    // The rounded corners of a deep view may coincide, and its rounded scales be infinite;
+    bool ok = exact ? out.precise.assign(*c[0], *c[1], *c[2], *c[3], w, h, keep)
+                    : out.precise.setView(*c[0], *c[1], *c[2], *c[3], w, h, keep);
+    out.usePrecise();
+    // The rounded corners of a precise view may coincide, and its rounded scales be infinite;
     // the corners must only be finite.
     const ViewRect& r = out.view;
     const bool finite = std::isfinite(r.x1) && std::isfinite(r.x2) && std::isfinite(r.y1) &&
-                        std::isfinite(r.y2) && isfinite(out.deep.extendedXscale()) &&
-                        isfinite(out.deep.extendedYscale());
-    if (!ok || out.deep.extendedPixelSize() < PreciseView::minPixel() || !finite) {
+                        std::isfinite(r.y2) && isfinite(out.precise.extendedXscale()) &&
+                        isfinite(out.precise.extendedYscale());
+    if (!ok || out.precise.extendedPixelSize() < PreciseView::minPixel() || !finite) {
         error = "the view cannot be drawn at " + sizeText(w, h) +
                 " pixels: it reaches beyond the range of a double";
         return false;
@@ -290,7 +290,7 @@ bool Place::work(const Location& f, bool exact, Picture& picture, Drawing& out, 
         return false;
     out.width = w;
     out.height = h;
-    return picture.deepZoom() ? deepDrawing(c, exact, keep, out, error)
+    return picture.deepZoom() ? preciseDrawing(c, exact, keep, out, error)
                               : doubleDrawing(c, exact, keep, out, error);
 }
 
@@ -304,12 +304,12 @@ bool Place::forWindow(const Location& record, Picture& picture, int w, int h, Dr
     return work(f, exact, picture, out, error);
 }
 
-void Place::describe(const PreciseView* deep, const ViewRect& view, int w, int h, Location& out)
+void Place::describe(const PreciseView* precise, const ViewRect& view, int w, int h, Location& out)
 {
     ViewText::Texts t;
-    if (deep) {
-        t = ViewText::describe(deep->x1(), deep->y1(), deep->x2(), deep->y2());
-        out.precision = deep->precision();
+    if (precise) {
+        t = ViewText::describe(precise->x1(), precise->y1(), precise->x2(), precise->y2());
+        out.precision = precise->precision();
     } else {
         MpfrNumber x1(53), y1(53), x2(53), y2(53);
         mpfr_set_d(x1, view.x1, MPFR_RNDN);

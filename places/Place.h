@@ -31,10 +31,10 @@ struct Place {
         double xscale = 0, yscale = 0;
         // For a picture that zooms deep: the same view at its own precision, which view and the
         // scales are the rounding of.
-        PreciseView deep;
+        PreciseView precise;
 
-        // view and the scales from the deep view, through the one rounding a mapping makes.
-        void useDeep();
+        // view and the scales from the precise view, through the one rounding a mapping makes.
+        void usePrecise();
     };
 
     // Works out the drawing of the picture at the place: the width given or defaultwidth; the
@@ -52,9 +52,9 @@ struct Place {
     static bool forWindow(const Location& record, Picture& picture, int w, int h,
                           Drawing& out, std::string& error);
 
-    // Fills in the record's view and size from a drawing of w x h pixels: the deep view at its
+    // Fills in the record's view and size from a drawing of w x h pixels: the precise view at its
     // precision, or (none) the double view at 53 bits.
-    static void describe(const PreciseView* deep, const ViewRect& view, int w, int h,
+    static void describe(const PreciseView* precise, const ViewRect& view, int w, int h,
                          Location& out);
 
     // The fields a command line gives a place, as text; each empty when not given.

@@ -192,7 +192,7 @@ TEST(BandedRender, DeepImagesCountAgainstOneOrbit)
     alone.colormaker = &alone.colormakers[5];
     SDL_Surface* s = makeSurface(W, H, 32);
     ASSERT_NE(s, nullptr);
-    CanvasView view = deepTarget(s, precise);
+    CanvasView view = preciseTarget(s, precise);
     alone.draw(view);
     Surface wrapper;
     wrapper.surface = s;
@@ -221,7 +221,7 @@ TEST(BandedRender, DeepImagesForgetTheOrbitOfEarlierDrawings)
     m.gradientlength = 3000;
     SDL_Surface* s = makeSurface(W, H, 32);
     ASSERT_NE(s, nullptr);
-    CanvasView screen = deepTarget(s, wide);
+    CanvasView screen = preciseTarget(s, wide);
     m.draw(screen);
     SDL_FreeSurface(s);
     // A zoom-in off to the side of the wide view's reference point that still holds it.

@@ -106,7 +106,7 @@ void richestBand(SDL_Surface* s, int& bx, int& by)
 // left out; 99 % of the others and at least four fifths of the samples.
 void expectDirectCounts(FractalCanvas& canvas, int step)
 {
-    const PreciseView& v = canvas.deepview;
+    const PreciseView& v = canvas.preciseview;
     Mandelbrot& m = canvas.pictures.mandelbrot;
     const long bits = v.precision() + 32;
     Big cx(bits), cy(bits), pixel(PreciseView::doublebits);
@@ -160,7 +160,7 @@ protected:
     void bandTowardI()
     {
         int x, y;
-        pixelOf(canvas.deepview, 0, 1, x, y);
+        pixelOf(canvas.preciseview, 0, 1, x, y);
         canvas.zoomIn(x - 10, y - 7, x + 10, y + 8);
     }
     // From the scale: the rounded corners of a deep view may be one double.
@@ -198,13 +198,13 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
     today.keepaspect = true;
     today.setView(canvas.screen.view.x1, canvas.screen.view.y1, canvas.screen.view.x2, canvas.screen.view.y2);
     int shallow = 0;
-    while (canvas.deepview.doubleSuffices()) {
+    while (canvas.preciseview.doubleSuffices()) {
         SCOPED_TRACE(testing::Message() << "band " << shallow);
         int x, y;
         richestBand(canvas.screen.surface, x, y);
         today.setView(today.planeX(x - 10), today.planeY(y - 7), today.planeX(x + 10), today.planeY(y + 8));
         bandTowardTheTarget();
-        if (!canvas.deepview.doubleSuffices())
+        if (!canvas.preciseview.doubleSuffices())
             break;
         ASSERT_EQ(canvas.screen.view.x1, today.view.x1);
         ASSERT_EQ(canvas.screen.view.y1, today.view.y1);
@@ -220,7 +220,7 @@ TEST_F(DeepCanvas, RubberBandsGoFarBelowADouble)
 
     while (width() >= 1e-30)
         bandTowardTheTarget();
-    EXPECT_GT(canvas.deepview.precision(), PreciseView::doublebits);
+    EXPECT_GT(canvas.preciseview.precision(), PreciseView::doublebits);
     expectStructure(canvas.screen.surface);
 
     // Bands toward detail end, long before 1e-100, on a level curve of the escape, a frame of
@@ -247,22 +247,22 @@ TEST_F(DeepCanvas, ZoomOutResizeAndResetAtDepth)
     // A resize there and back shows the same picture.
     std::vector<Uint32> before = colours(canvas.screen.surface);
     canvas.resize(200, 150);
-    EXPECT_FALSE(canvas.deepview.doubleSuffices());
+    EXPECT_FALSE(canvas.preciseview.doubleSuffices());
     canvas.resize(160, 120);
     EXPECT_EQ(colours(canvas.screen.surface), before);
 
     int outs = 0;
-    while (!canvas.deepview.doubleSuffices() && outs < 200) {
+    while (!canvas.preciseview.doubleSuffices() && outs < 200) {
         canvas.zoomOut();
         ++outs;
     }
-    ASSERT_TRUE(canvas.deepview.doubleSuffices());
+    ASSERT_TRUE(canvas.preciseview.doubleSuffices());
     EXPECT_EQ(colours(canvas.screen.surface), todaysPixels(canvas));
 
     while (width() >= 1e-30)
         bandTowardI();
     canvas.setPicture(canvas.pictures.mandelbrot);
-    EXPECT_TRUE(canvas.deepview.doubleSuffices());
+    EXPECT_TRUE(canvas.preciseview.doubleSuffices());
     EXPECT_EQ(canvas.screen.view.x1, -2.8333333333333335);
     EXPECT_EQ(canvas.screen.view.y2, 1.75);
     EXPECT_EQ(colours(canvas.screen.surface), todaysPixels(canvas));
@@ -290,7 +290,7 @@ TEST_F(DeepCanvas, ExportAtDepthIsTheScreenAtItsSize)
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
 
     canvas.resize(320, 240);
-    EXPECT_FALSE(canvas.deepview.doubleSuffices());
+    EXPECT_FALSE(canvas.preciseview.doubleSuffices());
     std::vector<Uint32> screen = colours(canvas.screen.surface), file;
     for (size_t i = 0; i < rgba.size(); i += 4)
         file.push_back((Uint32)rgba[i] << 24 | (Uint32)rgba[i + 1] << 16 | (Uint32)rgba[i + 2] << 8 | rgba[i + 3]);
@@ -313,8 +313,8 @@ void showNearI(FractalCanvas& canvas, long widthexponent)
     mpfr_add_ui(cy, cy, 1, MPFR_RNDN);
     const ExtendedDouble width = ExtendedDouble::scaled(1, -widthexponent);
     Place::Drawing d;
-    ASSERT_TRUE(d.deep.setCentred(cx, cy, width, width * ExtendedDouble((double)h / w), w, h, true));
-    d.useDeep();
+    ASSERT_TRUE(d.precise.setCentred(cx, cy, width, width * ExtendedDouble((double)h / w), w, h, true));
+    d.usePrecise();
     canvas.showPlace(canvas.pictures.mandelbrot, d);
 }
 
@@ -331,17 +331,17 @@ TEST_F(DeepCanvas, RubberBandsCrossTheExponentOfADouble)
 {
     canvas.resize(48, 36);
     showNearI(canvas, 960);
-    ASSERT_FALSE(belowADouble(canvas.deepview));
+    ASSERT_FALSE(belowADouble(canvas.preciseview));
     const ExtendedDouble from = ExtendedDouble(PreciseView::doublepixel) * ExtendedDouble(0x1p3),
                          to = ExtendedDouble(PreciseView::doublepixel) * ExtendedDouble(0x1p-3);
     int above = 0, below = 0, bands = 0;
-    while (!(canvas.deepview.extendedPixelSize() < to) && bands < 100) {
+    while (!(canvas.preciseview.extendedPixelSize() < to) && bands < 100) {
         bandTowardI();
         ++bands;
-        if (canvas.deepview.extendedPixelSize() < from && !(canvas.deepview.extendedPixelSize() < to)) {
+        if (canvas.preciseview.extendedPixelSize() < from && !(canvas.preciseview.extendedPixelSize() < to)) {
             SCOPED_TRACE(testing::Message() << "band " << bands);
             expectDirectCounts(canvas, 8);
-            ++(belowADouble(canvas.deepview) ? below : above);
+            ++(belowADouble(canvas.preciseview) ? below : above);
         }
     }
     EXPECT_GE(above, 1);
@@ -357,13 +357,13 @@ TEST_F(DeepCanvas, ZoomTo1e1000ExportAndBack)
     canvas.resize(48, 36);
     showNearI(canvas, 3300);
     int bands = 0;
-    while (!(canvas.deepview.extendedPixelSize() * ExtendedDouble(48) < ExtendedDouble::scaled(1, -3322)) &&
+    while (!(canvas.preciseview.extendedPixelSize() * ExtendedDouble(48) < ExtendedDouble::scaled(1, -3322)) &&
            bands < 20) {
         bandTowardI();
         ++bands;
     }
     ASSERT_LT(bands, 20);
-    EXPECT_GT(canvas.deepview.precision(), 3300);
+    EXPECT_GT(canvas.preciseview.precision(), 3300);
     std::vector<Uint32> c = colours(canvas.screen.surface);
     EXPECT_GE(std::set<Uint32>(c.begin(), c.end()).size(), 10u);
     expectDirectCounts(canvas, 8);
@@ -386,7 +386,7 @@ TEST_F(DeepCanvas, ZoomTo1e1000ExportAndBack)
     EXPECT_EQ(file, screen);
 
     // The way out, without a drawing at each of its 2500 steps, then on the canvas.
-    PreciseView out = canvas.deepview;
+    PreciseView out = canvas.preciseview;
     int outs = 0;
     while (!out.doubleSuffices() && outs < 5000) {
         ASSERT_TRUE(out.zoomOut()) << outs;
@@ -394,11 +394,11 @@ TEST_F(DeepCanvas, ZoomTo1e1000ExportAndBack)
     }
     ASSERT_TRUE(out.doubleSuffices());
     Place::Drawing d;
-    d.deep = out;
-    d.useDeep();
+    d.precise = out;
+    d.usePrecise();
     canvas.showPlace(canvas.pictures.mandelbrot, d);
     canvas.zoomOut();
-    ASSERT_TRUE(canvas.deepview.doubleSuffices());
+    ASSERT_TRUE(canvas.preciseview.doubleSuffices());
     // A fresh double view of the same rectangle has its corners and scales.
     CanvasView fresh;
     SDL_Surface* s = makeSurface(96, 72, 24);

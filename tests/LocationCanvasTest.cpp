@@ -55,7 +55,7 @@ protected:
     void bandTowardI()
     {
         int x, y;
-        pixelOf(canvas.deepview, 0, 1, x, y);
+        pixelOf(canvas.preciseview, 0, 1, x, y);
         canvas.zoomIn(x - 1, y - 1, x + 1, y + 1);
     }
     double width() const { return canvas.screen.surface->w / canvas.screen.xscale; }
@@ -74,7 +74,7 @@ TEST_F(LocationCanvas, DeepPlaceSavedRendersAndReopensToThePixelAndTheBit)
         SCOPED_TRACE(testing::Message() << "width below " << depth);
         while (width() > depth)
             bandTowardI();
-        ASSERT_FALSE(canvas.deepview.doubleSuffices());
+        ASSERT_FALSE(canvas.preciseview.doubleSuffices());
         testing::internal::CaptureStderr();
         ASSERT_EQ(PngExport::render(canvas, side, saved.c_str()), SaveResult::written);
         testing::internal::GetCapturedStderr();
@@ -85,7 +85,7 @@ TEST_F(LocationCanvas, DeepPlaceSavedRendersAndReopensToThePixelAndTheBit)
         ASSERT_TRUE(LocationFile::readText(saved, record, why)) << why;
         const long bits = atol(valueOf(record, "precision").c_str());
         EXPECT_GE(bits, PreciseView::deepbits) << record;
-        PreciseView exported = canvas.deepViewAt(side, high, true);
+        PreciseView exported = canvas.preciseViewAt(side, high, true);
         EXPECT_EQ(bits, exported.precision());
 
         // The command line draws the file's place again, byte for byte.
@@ -103,12 +103,12 @@ TEST_F(LocationCanvas, DeepPlaceSavedRendersAndReopensToThePixelAndTheBit)
         EXPECT_TRUE(a.pixels == b.pixels) << "the render differs from the saved file";
 
         // Opened at the file, the canvas holds the export's view to the bit and shows its pixels.
-        PreciseView before = canvas.deepview;
+        PreciseView before = canvas.preciseview;
         canvas.setPicture(canvas.pictures.mandelbrot);
         Place::Drawing d;
         ASSERT_TRUE(Place::forWindow(c.record, canvas.pictures.mandelbrot, side, high, d, why)) << why;
         canvas.showPlace(canvas.pictures.mandelbrot, d);
-        const PreciseView& shown = canvas.deepview;
+        const PreciseView& shown = canvas.preciseview;
         EXPECT_EQ(shown.precision(), exported.precision());
         EXPECT_TRUE(mpfr_equal_p(shown.x1(), exported.x1()));
         EXPECT_TRUE(mpfr_equal_p(shown.y1(), exported.y1()));
@@ -121,7 +121,7 @@ TEST_F(LocationCanvas, DeepPlaceSavedRendersAndReopensToThePixelAndTheBit)
         EXPECT_EQ(differing, 0) << "the reopened canvas shows another picture";
         // On from where the zoom was.
         Place::Drawing back;
-        back.deep = before;
+        back.precise = before;
         canvas.showPlace(canvas.pictures.mandelbrot, back);
     }
 }

@@ -438,7 +438,7 @@ TEST(LocationPlace, ARendersFileGivesBackItsPlace)
         EXPECT_EQ(b.drawing.view.x2, a.drawing.view.x2);
         EXPECT_EQ(b.drawing.view.y2, a.drawing.view.y2);
         if (std::string(c.picture) == "mandelbrot") {
-            const PreciseView &p = a.drawing.deep, &q = b.drawing.deep;
+            const PreciseView &p = a.drawing.precise, &q = b.drawing.precise;
             EXPECT_EQ(mpfr_cmp(p.x1(), q.x1()), 0);
             EXPECT_EQ(mpfr_cmp(p.y1(), q.y1()), 0);
             EXPECT_EQ(mpfr_cmp(p.x2(), q.x2()), 0);

@@ -91,7 +91,7 @@ protected:
     // A drawing target over the surface for the view, as the canvas hands it over.
     CanvasView targetFor(SDL_Surface* s, const PreciseView& v)
     {
-        CanvasView t = deepTarget(s, v);
+        CanvasView t = preciseTarget(s, v);
         t.interrupter = &seams.interrupter;
         return t;
     }

@@ -49,7 +49,7 @@ TEST(Place, WithoutAViewTheStartUpWindowsRatioOverTheDefaultView)
     EXPECT_EQ(d.view.y1, -1.75);
     EXPECT_EQ(d.view.y2, 1.75);
     EXPECT_TRUE(sameBits(d.xscale, 171.42857142857142)) << d.xscale;
-    EXPECT_TRUE(d.deep.doubleSuffices());
+    EXPECT_TRUE(d.precise.doubleSuffices());
 
     ASSERT_TRUE(Place::work(fields(1001, 0, nullptr, nullptr, nullptr, nullptr), false, m, d,
                             error));
@@ -97,11 +97,11 @@ TEST(Place, DeepCentreGetsThePrecisionItsPixelNeeds)
                             d, error))
         << error;
     // A pixel of 1.25e-303 (about 2^-1006) about a centre below 1: some 1006 + 32 bits.
-    EXPECT_GE(d.deep.precision(), 1030);
-    EXPECT_LE(d.deep.precision(), 1045);
+    EXPECT_GE(d.precise.precision(), 1030);
+    EXPECT_LE(d.precise.precision(), 1045);
     mpfr_t width;
     mpfr_init2(width, 2000);
-    mpfr_sub(width, d.deep.x2(), d.deep.x1(), MPFR_RNDN);
+    mpfr_sub(width, d.precise.x2(), d.precise.x1(), MPFR_RNDN);
     EXPECT_NEAR(mpfr_get_d(width, MPFR_RNDN) / 1e-300, 1, 1e-12);
     mpfr_clear(width);
 }
@@ -113,7 +113,7 @@ TEST(Place, ARecordsViewComesBackToTheBit)
     std::string error;
     ASSERT_TRUE(Place::work(fields(640, 480, "0", "1", "3e-100", nullptr), false, m, first, error))
         << error;
-    const PreciseView& v = first.deep;
+    const PreciseView& v = first.precise;
     ViewText::Texts t = ViewText::describe(v.x1(), v.y1(), v.x2(), v.y2());
     Location record;
     record.width = 640;
@@ -125,11 +125,11 @@ TEST(Place, ARecordsViewComesBackToTheBit)
     }
     Place::Drawing again;
     ASSERT_TRUE(Place::work(record, true, m, again, error)) << error;
-    EXPECT_EQ(again.deep.precision(), v.precision());
-    EXPECT_TRUE(mpfr_equal_p(again.deep.x1(), v.x1()));
-    EXPECT_TRUE(mpfr_equal_p(again.deep.y1(), v.y1()));
-    EXPECT_TRUE(mpfr_equal_p(again.deep.x2(), v.x2()));
-    EXPECT_TRUE(mpfr_equal_p(again.deep.y2(), v.y2()));
+    EXPECT_EQ(again.precise.precision(), v.precision());
+    EXPECT_TRUE(mpfr_equal_p(again.precise.x1(), v.x1()));
+    EXPECT_TRUE(mpfr_equal_p(again.precise.y1(), v.y1()));
+    EXPECT_TRUE(mpfr_equal_p(again.precise.x2(), v.x2()));
+    EXPECT_TRUE(mpfr_equal_p(again.precise.y2(), v.y2()));
     EXPECT_TRUE(sameBits(again.xscale, first.xscale));
     EXPECT_TRUE(sameBits(again.yscale, first.yscale));
 }
@@ -294,6 +294,6 @@ TEST(Place, ARecordsPrecisionStaysWithinWhatItsViewNeeds)
         Place::Drawing d;
         std::string error;
         ASSERT_TRUE(Place::work(f, true, m, d, error)) << error;
-        EXPECT_EQ(d.deep.precision(), needed) << recorded;
+        EXPECT_EQ(d.precise.precision(), needed) << recorded;
     }
 }

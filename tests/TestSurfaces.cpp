@@ -128,7 +128,7 @@ CanvasView exactView(TestSeams& seams, SDL_Surface* s, double x1, double y1, dou
     return v;
 }
 
-CanvasView deepTarget(SDL_Surface* s, const PreciseView& v)
+CanvasView preciseTarget(SDL_Surface* s, const PreciseView& v)
 {
     CanvasView t;
     t.surface = s;

@@ -55,7 +55,7 @@ CanvasView exactView(TestSeams& seams, SDL_Surface* s, double x1, double y1, dou
 
 // A target over the surface for a deep view, as the canvas hands it over: the precise view with
 // its rounding as the double mapping, the aspect kept, the context's defaults.
-CanvasView deepTarget(SDL_Surface* s, const PreciseView& v);
+CanvasView preciseTarget(SDL_Surface* s, const PreciseView& v);
 
 // Every pixel value, row by row, in the surface's bytes-per-pixel width.
 std::vector<Uint32> pixelValues(SDL_Surface* s);

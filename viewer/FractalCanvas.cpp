@@ -39,8 +39,8 @@ void FractalCanvas::setPicture(Picture& p)
     screen.keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
     if (p.deepZoom()) {
-        deepview.setView(v, surfaceWidth(), surfaceHeight(), screen.keepaspect);
-        showDeepView();
+        preciseview.setView(v, surfaceWidth(), surfaceHeight(), screen.keepaspect);
+        showPreciseView();
     } else {
         screen.precise = nullptr;
         screen.setView(v.x1, v.y1, v.x2, v.y2);
@@ -54,8 +54,8 @@ void FractalCanvas::showPlace(Picture& p, const Place::Drawing& d)
     picture = &p;
     screen.keepaspect = p.keepsAspect();
     if (p.deepZoom()) {
-        deepview = d.deep;
-        showDeepView();
+        preciseview = d.precise;
+        showPreciseView();
     } else {
         screen.precise = nullptr;
         screen.view = d.view;
@@ -118,22 +118,22 @@ void FractalCanvas::deactivateUi()
         listener->drawingStarted();
 }
 
-void FractalCanvas::showDeepView()
+void FractalCanvas::showPreciseView()
 {
-    screen.set(deepview);
+    screen.set(preciseview);
 }
 
-PreciseView FractalCanvas::currentDeepView(bool keep) const
+PreciseView FractalCanvas::currentPreciseView(bool keep) const
 {
-    PreciseView v = deepview;
+    PreciseView v = preciseview;
     if (v.doubleSuffices())
         v.assign(screen.view, surfaceWidth(), surfaceHeight(), keep);
     return v;
 }
 
-PreciseView FractalCanvas::deepViewAt(int w, int h, bool keep) const
+PreciseView FractalCanvas::preciseViewAt(int w, int h, bool keep) const
 {
-    PreciseView v = currentDeepView(keep);
+    PreciseView v = currentPreciseView(keep);
     v.resize(w, h);
     return v;
 }
@@ -145,8 +145,8 @@ Place FractalCanvas::placeAt(int w, int h) const
     d.height = h;
     const bool keep = picture->keepsAspect();
     if (screen.precise) {
-        d.deep = deepViewAt(w, h, keep);
-        d.useDeep();
+        d.precise = preciseViewAt(w, h, keep);
+        d.usePrecise();
     } else {
         const ViewMapping m = ViewMapping::fitted(screen.view, w, h, keep);
         d.view = m.view;
@@ -161,11 +161,11 @@ void FractalCanvas::zoomIn(int startx, int starty, int endx, int endy)
     if (screen.precise) {
         // Refused, as the double view refuses a collapsed rectangle, only below the narrowest
         // pixel a zoom reaches.
-        PreciseView v = currentDeepView(screen.keepaspect);
+        PreciseView v = currentPreciseView(screen.keepaspect);
         if (!v.zoomIn(startx, starty, endx, endy))
             return;
-        deepview.swap(v);
-        showDeepView();
+        preciseview.swap(v);
+        showPreciseView();
     } else if (!screen.zoomIn(startx, starty, endx, endy)) {
         // Below the precision of a double the rectangle collapses; keeping the old view leaves
         // the user a picture to zoom out of instead of a view no zoom-out can widen again.
@@ -180,11 +180,11 @@ void FractalCanvas::zoomOut()
     if (surfaceWidth() < 1 || surfaceHeight() < 1)
         return;
     if (screen.precise) {
-        PreciseView v = currentDeepView(screen.keepaspect);
+        PreciseView v = currentPreciseView(screen.keepaspect);
         if (!v.zoomOut())
             return;
-        deepview.swap(v);
-        showDeepView();
+        preciseview.swap(v);
+        showPreciseView();
     } else if (!screen.zoomOut()) {
         // Past the range of a double the view would turn infinite and stay so.
         return;
@@ -216,17 +216,17 @@ void FractalCanvas::choose()
     chosen.w = surfaceWidth();
     chosen.h = surfaceHeight();
     if (screen.precise)
-        chosen.deep = currentDeepView(screen.keepaspect);
+        chosen.precise = currentPreciseView(screen.keepaspect);
 }
 
 void FractalCanvas::refit()
 {
     if (screen.precise) {
-        PreciseView v = chosen.deep;
+        PreciseView v = chosen.precise;
         if (v.width() != surfaceWidth() || v.height() != surfaceHeight())
             v.resize(surfaceWidth(), surfaceHeight());
-        deepview.swap(v);
-        showDeepView();
+        preciseview.swap(v);
+        showPreciseView();
         return;
     }
     screen.view = chosen.view;

@@ -35,7 +35,7 @@ public:
     PictureSet pictures;
     // The view of a picture that zooms deep, in extended precision; screen.precise points here
     // while such a picture is on show, and the screen's view and scales are its rounding.
-    PreciseView deepview;
+    PreciseView preciseview;
 
     // Opens the 800 x 600 drawing window and draws the Mandelbrot set once. The drawings on show
     // ask the given interrupter whether to stop, or by default the window's own event pump,
@@ -70,9 +70,9 @@ public:
     // redrawn. The size the surface already has changes nothing; false then.
     bool resize(int w, int h);
 
-    // The deep view on show refitted to w x h pixels, as a window of that size would show it,
+    // The precise view on show refitted to w x h pixels, as a window of that size would show it,
     // with or without the aspect kept: the export's view. Meaningful while screen.precise is set.
-    PreciseView deepViewAt(int w, int h, bool keep) const;
+    PreciseView preciseViewAt(int w, int h, bool keep) const;
     // The place on show (the current picture, its parameters, the view) over w x h pixels, as a
     // window of that size would show it: the export's place. The canvas must have a picture.
     Place placeAt(int w, int h) const;
@@ -85,7 +85,7 @@ private:
         ViewRect view;
         double xscale, yscale;
         int w, h;
-        PreciseView deep;  // the same in extended precision, for a picture that zooms deep
+        PreciseView precise;  // the same in extended precision, for a picture that zooms deep
     };
     // Keeps the view on show as the one chosen.
     void choose();
@@ -94,11 +94,11 @@ private:
     // The surface's width and height, 0 without one.
     int surfaceWidth() const { return screen.surface ? screen.surface->w : 0; }
     int surfaceHeight() const { return screen.surface ? screen.surface->h : 0; }
-    // The deep view on show. While a double suffices the double view is the one on show (a
+    // The precise view on show. While a double suffices the double view is the one on show (a
     // caller may have refitted it alone), so it is taken over, exactly.
-    PreciseView currentDeepView(bool keep) const;
-    // Copies the deep view's rounded corners and scales into the view the drawings read.
-    void showDeepView();
+    PreciseView currentPreciseView(bool keep) const;
+    // Copies the precise view's rounded corners and scales into the view the drawings read.
+    void showPreciseView();
 
     // One drawing of the current picture, between the listener's two calls.
     void drawOnce();
