@@ -413,7 +413,7 @@ void printAs(CommandLine& c, PictureSet& defaults, const OptionTable& table)
     const bool deep = defaults[defaults.find(drawn.picture)].deepZoom();
     std::string why;
     if (!ExplorerPlaces::write(LocationFile::explorerPlace(c.record, drawn,
-                                                           deep ? &drawn.drawing.deep : nullptr),
+                                                           deep ? &drawn.drawing.precise : nullptr),
                                *c.printas, c.recordtext, why)) {
         c.action = CommandLine::Action::badfile;
         c.error = printableName(c.locationfile) + ": " + why;

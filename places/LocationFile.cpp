@@ -159,11 +159,11 @@ bool readPlace(const std::string& text, const LocationSchema& schema, Location& 
 }
 
 ExplorerPlaces::Place explorerPlace(const Location& record, const Place& drawn,
-                                    const PreciseView* deep)
+                                    const PreciseView* precise)
 {
     Location view = record;
     if (!record.hasCentre() || !record.hasSpan() || record.span[1].empty())
-        Place::describe(deep, drawn.drawing.view, drawn.drawing.width, drawn.drawing.height,
+        Place::describe(precise, drawn.drawing.view, drawn.drawing.width, drawn.drawing.height,
                         view);
     ExplorerPlaces::Place out;
     out.picture = drawn.picture;

@@ -27,10 +27,10 @@ bool readPlace(const std::string& text, const LocationSchema& schema, Location& 
 
 // The place of a record, drawn as drawn shows it, as the explorers' files hold it: the record's
 // centre and span, or (a record without both, or without the span's height) those of the
-// drawing's view at its precision (deep; null for a view in doubles); the Color Gradient Length
-// as the iteration count; the drawing's size.
+// drawing's view at its precision (precise; null for a view in doubles); the Color Gradient
+// Length as the iteration count; the drawing's size.
 ExplorerPlaces::Place explorerPlace(const Location& record, const Place& drawn,
-                                    const PreciseView* deep);
+                                    const PreciseView* precise);
 
 // readText, then readPlace.
 bool read(const std::string& path, const LocationSchema& schema, Location& out,

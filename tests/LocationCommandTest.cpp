@@ -575,7 +575,7 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
             if (sized) {
                 EXPECT_EQ(b.drawing.height, 36);
             }
-            const PreciseView &p = a.drawing.deep, &q = b.drawing.deep;
+            const PreciseView &p = a.drawing.precise, &q = b.drawing.precise;
             const long bits = p.precision();
             // The corners read back, rounded to the record's precision.
             MpfrNumber x1(bits), y1(bits), x2(bits), y2(bits);
