@@ -49,6 +49,51 @@ OptionRow parameterRow(const std::string& name)
     return row;
 }
 
+// Takes the values of the option at argv[i] into values and moves i onto its last one; false
+// with the message in error when it is short of them. The last value of lastoptional is taken
+// when an argument that is no option follows and, with numbersonly, reads as a number.
+bool takeValues(int argc, const char* const* argv, int& i, const OptionRow& o, bool numbersonly,
+                std::vector<std::string>& values, std::string& error)
+{
+    const std::string arg = argv[i];
+    const size_t equals = arg.find('=');
+    const std::string option = arg.substr(0, equals);
+    values.clear();
+    const int required = o.values - (o.lastoptional ? 1 : 0);
+    if (equals != std::string::npos) {
+        if (required != 1) {
+            error = option + " takes its " + o.what + " as separate arguments";
+            return false;
+        }
+        values.push_back(arg.substr(equals + 1));
+        return true;
+    }
+    if (i + required >= argc) {
+        error = o.values == 1 ? option + " needs a value"
+                              : option + " needs " + o.what + ": " + o.placeholders;
+        return false;
+    }
+    for (int v = 0; v < required; ++v)
+        values.push_back(argv[++i]);
+    if (o.lastoptional && i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0) {
+        double number = 0;
+        if (!numbersonly || Decimal::read(argv[i + 1], number) != Decimal::Read::notanumber)
+            values.push_back(argv[++i]);
+    }
+    return true;
+}
+
+// The name of the picture's parameter that the argument ("--name" or "--name=value") gives;
+// empty when it gives none.
+std::string parameterOption(const char* arg, const std::vector<std::string>& parameters)
+{
+    if (strncmp(arg, "--", 2) != 0)
+        return "";
+    const std::string text = arg + 2;
+    const std::string name = text.substr(0, text.find('='));
+    return std::find(parameters.begin(), parameters.end(), name) != parameters.end() ? name : "";
+}
+
 // Reads the options of the rows that stand on the line into given; false with the message in
 // error on the first one that is unknown or short of values.
 bool collect(int argc, const char* const* argv, const OptionTable& table,
@@ -61,42 +106,52 @@ bool collect(int argc, const char* const* argv, const OptionTable& table,
             error = "unexpected argument " + quoted(arg);
             return false;
         }
-        size_t equals = arg.find('=');
-        bool attached = equals != std::string::npos;
-        std::string name = arg.substr(2, attached ? equals - 2 : std::string::npos);
-        std::string option = "--" + name;
         const OptionRow* o = rowOf(table, arg.c_str());
         if (o && (o->kind == OptionKind::reply || (o->use == OptionUse::movie && !movie)))
             o = nullptr;
         OptionRow parameter;
-        if (!o && std::find(parameters.begin(), parameters.end(), name) != parameters.end()) {
+        const std::string name = parameterOption(argv[i], parameters);
+        if (!o && !name.empty()) {
             parameter = parameterRow(name);
             o = &parameter;
         }
         if (!o) {
-            error = "unknown option " + quoted(option);
+            error = "unknown option " + quoted(arg.substr(0, arg.find('=')));
             return false;
         }
-        std::vector<std::string>& values = given[name];
-        values.clear();
-        const int required = o->values - (o->lastoptional ? 1 : 0);
-        if (attached) {
-            if (required != 1) {
-                error = option + " takes its " + o->what + " as separate arguments";
-                return false;
-            }
-            values.push_back(arg.substr(equals + 1));
+        if (!takeValues(argc, argv, i, *o, false, given[o->name], error))
+            return false;
+    }
+    return true;
+}
+
+// Reads the place's options of a window's line (those of a drawing that name no action, and
+// the picture's parameters) into given and marks them and their values as the program's;
+// every other argument stays the toolkit's. A last value that may be left out is taken only
+// when it reads as a number, so that the viewer's file after "--span W" stays the file.
+bool collectPlace(int argc, const char* const* argv, const OptionTable& table,
+                  const std::vector<std::string>& parameters, std::vector<bool>& own,
+                  Given& given, std::string& error)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (own[i])
             continue;
+        const OptionRow* o = rowOf(table, argv[i]);
+        if (o && (o->use != OptionUse::drawing || o->action != CommandLine::Action::window))
+            o = nullptr;
+        OptionRow parameter;
+        const std::string name = parameterOption(argv[i], parameters);
+        if (!o && !name.empty()) {
+            parameter = parameterRow(name);
+            o = &parameter;
         }
-        if (i + required >= argc) {
-            error = o->values == 1 ? option + " needs a value"
-                                   : option + " needs " + o->what + ": " + o->placeholders;
+        if (!o)
+            continue;
+        const int first = i;
+        if (!takeValues(argc, argv, i, *o, true, given[o->name], error))
             return false;
-        }
-        for (int v = 0; v < required; ++v)
-            values.push_back(argv[++i]);
-        if (o->lastoptional && i + 1 < argc && strncmp(argv[i + 1], "--", 2) != 0)
-            values.push_back(argv[++i]);
+        for (int k = first; k <= i; ++k)
+            own[k] = true;
     }
     return true;
 }
@@ -162,6 +217,27 @@ bool check(const OptionRow& row, const std::vector<std::string>& texts, const Pi
         return false;
     }
     return false;
+}
+
+// Checks each option given in the table's order, which a range's frames rely on, and takes it
+// into the command line, the picture's parameters last; false with the message in error.
+bool takeGiven(const OptionTable& table, const std::vector<std::string>& parameters,
+               const Given& given, const PictureSet& defaults, CommandLine& c)
+{
+    for (const OptionRow& row : table) {
+        auto texts = given.find(row.name);
+        if (texts == given.end() || row.use == OptionUse::anywhere)
+            continue;
+        OptionValue v;
+        if (!check(row, texts->second, defaults, c, v, c.error))
+            return false;
+        if (row.target)
+            row.target(c, v);
+    }
+    for (const std::string& name : parameters)
+        if (given.count(name))
+            c.place.parameters.push_back({name, given.at(name)[0]});
+    return true;
 }
 
 // True when a view over the rectangle, at the given size, has ordered corners and finite
@@ -316,11 +392,11 @@ private:
         if (!Place::merge(record, given, fields, exact, why))
             return fail(asOption(why));
         const bool placed =
-            window ? Place::forWindow(fields, p, Place::startwidth, Place::startheight, drawing,
-                                      why)
+            window ? Place::forWindow(fields, exact, p, Place::startwidth, Place::startheight,
+                                      drawing, why)
                    : Place::work(fields, exact, p, drawing, why);
         // The line's own options describe the view, or the record alone does.
-        const bool own = !window && (!record || given.placed());
+        const bool own = !record || given.placed();
         if (!placed)
             return own ? fail(asOption(why)) : failFile(why);
         if (given.corners.empty()) {
@@ -487,9 +563,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         if (row->target)
             row->target(c, v);
     }
+    // The window's place, given by the options of a drawing's place.
+    const std::vector<std::string> parameters = parameterNames(kinds);
+    Given placegiven;
+    if (!drawing && !print && !collectPlace(argc, argv, table, parameters, own, placegiven, c.error))
+        return usage(c.error);
     // The viewer's file: a last argument that is no option and no toolkit switch's value.
-    if (!drawing && !print && c.locationfile.empty() && argc > 1 && argv[argc - 1][0] != '-' &&
-        (argc == 2 || !takesValue(argv[argc - 2]))) {
+    if (!drawing && !print && c.locationfile.empty() && argc > 1 && !own[argc - 1] &&
+        argv[argc - 1][0] != '-' &&
+        (argc == 2 || own[argc - 2] || !takesValue(argv[argc - 2]))) {
         c.locationfile = argv[argc - 1];
         own[argc - 1] = true;
     }
@@ -515,36 +597,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
         for (int i = 1; i < argc; ++i)
             if (!own[i])
                 c.toolkitarguments.push_back(i);
-        if (!record)
+        if (!record && placegiven.empty())
             return c;
-        // The window's place, worked out before any window opens: only the file can be wrong.
+        if (!takeGiven(table, parameters, placegiven, defaults, c))
+            return usage(c.error);
+        // The window's place, worked out before any window opens; without options of the
+        // line's own only the file can be wrong.
+        c.opensplace = true;
         reader.withRecord(record, c.locationfile, true);
         if (!reader.read())
-            c.action = Action::badfile;
+            c.action = reader.fileAtFault() || placegiven.empty() ? Action::badfile
+                                                                  : Action::usage;
         return c;
     }
 
     const bool movie = named(Action::movie) != nullptr;
-    const std::vector<std::string> parameters = parameterNames(kinds);
     Given given;
     if (!collect(argc, argv, table, parameters, movie, given, c.error))
         return usage(c.error);
-    // Each option's own check, in the table's order, which a range's frames rely on.
-    for (const OptionRow& row : table) {
-        auto texts = given.find(row.name);
-        if (texts == given.end() || row.use == OptionUse::anywhere)
-            continue;
-        OptionValue v;
-        if (!check(row, texts->second, defaults, c, v, c.error))
-            return usage(c.error);
-        if (row.target)
-            row.target(c, v);
-    }
+    if (!takeGiven(table, parameters, given, defaults, c))
+        return usage(c.error);
     if (movie && c.range.last == 0)
         c.range = {1, c.frames};
-    for (const std::string& name : parameters)
-        if (given.count(name))
-            c.place.parameters.push_back({name, given.at(name)[0]});
     reader.withRecord(record, c.locationfile, false);
     const bool read = reader.read();
     c.action = read                  ? (movie ? Action::movie : Action::render)

@@ -39,7 +39,7 @@ constexpr int defaultframes = 100;
 
 struct CommandLine {
     enum class Action {
-        window,   // no option of the program's: the arguments go to the toolkit unchanged
+        window,   // the windows: the arguments but the place's own go to the toolkit
         render,   // --render: request holds the render
         movie,    // --movie: request holds the frames' place and size, frames and range the rest
         help,     // --help
@@ -69,8 +69,11 @@ struct CommandLine {
     // Lines about the record's keys: those unknown, ignored, and those missing, at defaults.
     std::vector<std::string> warnings;
     // For the window: the indices of the arguments that go to the toolkit, without the
-    // location's own.
+    // location's and the place's own.
     std::vector<int> toolkitarguments;
+    // For the window: a location file or the place's options give the place it opens at
+    // (request.place); without them it opens at the default view.
+    bool opensplace = false;
 };
 
 // The largest image side a render accepts, in pixels.
@@ -81,7 +84,8 @@ constexpr int rendernotwritten = 1;
 constexpr int badcommandline = 2;
 
 // Reads argv[1] to argv[argc - 1] with the options of the given pictures. The command line is
-// the program's when it holds --render, --movie, --print-location, a location file or a reply:
+// the program's when it holds --render, --movie, --print-location, a location file, the options
+// of a place (those of a render but --render itself, which the window opens at) or a reply:
 // --help or --version wins over everything else, a movie goes with no other action, and the
 // first reply wins over the rest.
 CommandLine parseCommandLine(int argc, const char* const* argv,

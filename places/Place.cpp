@@ -294,11 +294,11 @@ bool Place::work(const Location& f, bool exact, Picture& picture, Drawing& out, 
                               : doubleDrawing(c, exact, keep, out, error);
 }
 
-bool Place::forWindow(const Location& record, Picture& picture, int w, int h, Drawing& out,
-               std::string& error)
+bool Place::forWindow(const Location& record, bool exact, Picture& picture, int w, int h,
+                      Drawing& out, std::string& error)
 {
     Location f = record;
-    const bool exact = f.width == w && f.height == h;
+    exact = exact && f.width == w && f.height == h;
     f.width = w;
     f.height = h;
     return work(f, exact, picture, out, error);

@@ -47,9 +47,10 @@ struct Place {
     static bool work(const Location& fields, bool exact, Picture& picture, Drawing& out,
                      std::string& error);
 
-    // The drawing of a record's place in a window of w x h pixels: the record's view as it was
-    // written when its image had that size, fitted to the window otherwise.
-    static bool forWindow(const Location& record, Picture& picture, int w, int h,
+    // The drawing of a record's place in a window of w x h pixels: with exact (the fields stand
+    // as the record wrote them, as merge tells), the record's view as it was written when its
+    // image had that size; fitted to the window otherwise.
+    static bool forWindow(const Location& record, bool exact, Picture& picture, int w, int h,
                           Drawing& out, std::string& error);
 
     // Fills in the record's view and size from a drawing of w x h pixels: the precise view at its

@@ -219,13 +219,110 @@ TEST_F(LocationCommand, EveryBadOptionEndsWithStatusTwo)
          "--view: give either the corners or --center and --span"},
         {{"--location"}, "--location needs a value"},
     };
+    // The same options on the window's line are refused the same way.
+    for (const Case& c : cases)
+        for (bool render : {true, false}) {
+            std::vector<std::string> args;
+            if (render)
+                args = {"--render", folder.file("out.png")};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            CommandLine line = parse(args);
+            EXPECT_EQ(line.action, CommandLine::Action::usage) << c.error << render;
+            EXPECT_EQ(line.error, c.error);
+            EXPECT_EQ(reply(line).status, 2);
+        }
+}
+
+// The window's line takes a place's options as a render's line does, over the file's fields and
+// through the same reading: the window opens at the render's place at its own 800 x 600 pixels.
+// Every other argument stays the toolkit's, and the file stays the viewer's file after a value.
+TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;    // the window's line; FILE stands for the sound file
+        std::vector<std::string> render;  // the render's options of the same place
+        std::vector<int> toolkit;         // the indices of the toolkit's arguments
+        double re, im, span;              // the centre and the width of the view
+        double gradient;
+        double scheme;  // its index in the help's list
+    } cases[] = {
+        {"the file alone", {"FILE"}, {"--location", "FILE"}, {}, -0.75, 0.1, 0.01, 256, 0},
+        {"a parameter over the file",
+         {"-geometry", "+10+10", "--gradient", "300", "FILE"},
+         {"--gradient", "300", "--location", "FILE"}, {1, 2}, -0.75, 0.1, 0.01, 300, 0},
+        {"the scheme and the centre over --location",
+         {"--scheme", "Red Gradient", "-iconic", "--location", "FILE", "--center", "0.25", "-1"},
+         {"--scheme", "Red Gradient", "--location", "FILE", "--center", "0.25", "-1"}, {3},
+         0.25, -1, 0.01, 256, 1},
+        {"a span whose last value is no number: the file", {"--span", "0.5", "FILE"},
+         {"--span", "0.5", "--location", "FILE"}, {}, -0.75, 0.1, 0.5, 256, 0},
+        {"a centre ending in a negative number, then the file", {"--center", "0.5", "-1", "FILE"},
+         {"--center", "0.5", "-1", "--location", "FILE"}, {}, 0.5, -1, 0.01, 256, 0},
+        {"no file: the options' place over the defaults",
+         {"--center", "-1", "0.25", "--span", "2", "1.5", "-display", ":0"},
+         {"--center", "-1", "0.25", "--span", "2", "1.5"}, {7, 8}, -1, 0.25, 2, 256, 0},
+    };
+    auto withFile = [this](const std::vector<std::string>& args) {
+        std::vector<std::string> line;
+        for (const std::string& a : args)
+            line.push_back(a == "FILE" ? sound : a);
+        return line;
+    };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"--render", folder.file("out.png")};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        CommandLine line = parse(args);
-        EXPECT_EQ(line.action, CommandLine::Action::usage) << c.error;
-        EXPECT_EQ(line.error, c.error);
-        EXPECT_EQ(reply(line).status, 2);
+        SCOPED_TRACE(c.name);
+        CommandLine w = parse(withFile(c.args));
+        ASSERT_EQ(w.action, CommandLine::Action::window) << w.error;
+        EXPECT_TRUE(w.opensplace);
+        EXPECT_EQ(w.toolkitarguments, c.toolkit);
+        const Place& place = w.request.place;
+        EXPECT_EQ(place.picture, "mandelbrot");
+        EXPECT_EQ(place.parameters.at("gradient"), c.gradient);
+        EXPECT_EQ(place.parameters.at("scheme"), c.scheme);
+        const Place::Drawing& d = place.drawing;
+        EXPECT_EQ(d.width, Place::startwidth);
+        EXPECT_EQ(d.height, Place::startheight);
+        EXPECT_NEAR((d.view.x1 + d.view.x2) / 2, c.re, 1e-12);
+        EXPECT_NEAR((d.view.y1 + d.view.y2) / 2, c.im, 1e-12);
+        EXPECT_NEAR(d.view.x2 - d.view.x1, c.span, 1e-12);
+        EXPECT_NEAR(d.view.y2 - d.view.y1, c.span * 3 / 4, 1e-12);
+
+        // The render of the same place at the window's size.
+        std::vector<std::string> render = {"--render", folder.file("out.png"), "--width", "800",
+                                           "--height", "600"};
+        for (const std::string& a : withFile(c.render))
+            render.push_back(a);
+        CommandLine r = parse(render);
+        ASSERT_EQ(r.action, CommandLine::Action::render) << r.error;
+        EXPECT_EQ(r.request.place.parameters, place.parameters);
+        EXPECT_EQ(r.request.place.drawing.view.x1, d.view.x1);
+        EXPECT_EQ(r.request.place.drawing.view.y1, d.view.y1);
+        EXPECT_EQ(r.request.place.drawing.view.x2, d.view.x2);
+        EXPECT_EQ(r.request.place.drawing.view.y2, d.view.y2);
+    }
+
+    // Without a place the window opens as it always did, at the default view.
+    CommandLine plain = parse({"-geometry", "+0+0", "--frames", "9"});
+    EXPECT_EQ(plain.action, CommandLine::Action::window);
+    EXPECT_FALSE(plain.opensplace);
+    EXPECT_EQ(plain.toolkitarguments, (std::vector<int>{1, 2, 3, 4}));
+
+    struct Bad {
+        std::vector<std::string> args;
+        CommandLine::Action action;
+        std::string error;
+    } bad[] = {
+        {{"--order", "3", "FILE"}, CommandLine::Action::usage,
+         "--order applies to hfractal, pythagoras and sierpinski only, not to mandelbrot"},
+        {{"--gradient", "8", "FILE"}, CommandLine::Action::usage, "--gradient: "},
+        {{"--gradient", "300", folder.file("missing.png")}, CommandLine::Action::badfile,
+         folder.file("missing.png") + ": it cannot be opened (No such file or directory)"},
+    };
+    for (const Bad& b : bad) {
+        CommandLine line = parse(withFile(b.args));
+        EXPECT_EQ(line.action, b.action) << b.error;
+        EXPECT_EQ(line.error.rfind(b.error, 0), 0u) << line.error;
+        EXPECT_NE(reply(line).status, 0);
     }
 }
 
