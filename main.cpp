@@ -110,15 +110,21 @@ int main(int argc, char** argv)
     // Without a drawing surface there is nothing to show.
     if (ui.canvas.screen.surface == 0)
         return 1;
-    if (!command.locationfile.empty())
-        ui.openAt(command.request.place);
-    // The toolkit takes the command line without the location's own arguments.
+    // The toolkit takes the command line without the place's own arguments.
     std::vector<char*> toolkit = {argv[0]};
     for (int i : command.toolkitarguments)
         toolkit.push_back(argv[i]);
     toolkit.push_back(nullptr);
     int toolkitargc = (int)toolkit.size() - 1;
-    ui.controlwindow->show(toolkitargc, toolkit.data());
+    if (command.opensplace) {
+        // A place may take long to draw: both windows are up first, and the control window
+        // stays served while it draws.
+        ui.controlwindow->show(toolkitargc, toolkit.data());
+        ui.openAt(command.request.place);
+    } else {
+        ui.canvas.redraw();
+        ui.controlwindow->show(toolkitargc, toolkit.data());
+    }
 
     QuitSignals signals;
     EventHandler handler;

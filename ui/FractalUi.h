@@ -22,7 +22,7 @@ struct TabPage;
 
 class FractalUi : public CanvasListener {
 public:
-    // The model behind the drawing window; opened and drawn once before the control window.
+    // The model behind the drawing window; opened before the control window, undrawn.
     FractalCanvas canvas;
     ExportDialogs* dialogs;
     Fl_Window* controlwindow = nullptr;

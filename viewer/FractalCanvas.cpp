@@ -19,7 +19,7 @@ FractalCanvas::FractalCanvas(Interrupter* interrupter, WorkerPool* pool,
         screen.pool = pool;
     setVideoMode(800, 600);
     SDL_WM_SetCaption("Fractal Canvas", nullptr);
-    setPicture(pictures.mandelbrot);
+    choosePicture(pictures.mandelbrot);
 }
 
 void FractalCanvas::setVideoMode(int w, int h)
@@ -35,6 +35,12 @@ void FractalCanvas::setVideoMode(int w, int h)
 
 void FractalCanvas::setPicture(Picture& p)
 {
+    choosePicture(p);
+    redraw();
+}
+
+void FractalCanvas::choosePicture(Picture& p)
+{
     picture = &p;
     screen.keepaspect = p.keepsAspect();
     ViewRect v = p.defaultView();
@@ -46,7 +52,6 @@ void FractalCanvas::setPicture(Picture& p)
         screen.setView(v.x1, v.y1, v.x2, v.y2);
     }
     choose();
-    redraw();
 }
 
 void FractalCanvas::showPlace(Picture& p, const Place::Drawing& d)

@@ -37,11 +37,12 @@ public:
     // while such a picture is on show, and the screen's view and scales are its rounding.
     PreciseView preciseview;
 
-    // Opens the 800 x 600 drawing window and draws the Mandelbrot set once. The drawings on show
-    // ask the given interrupter whether to stop, or by default the window's own event pump,
-    // which runs toolkitpass (if any) at every poll so that the other windows stay served; they
-    // and the exports share their work with the given pool, or by default draw on the calling
-    // thread alone. The pictures' parameters are those of the given kinds.
+    // Opens the 800 x 600 drawing window at the Mandelbrot set's default view, undrawn: a place
+    // to open at is drawn instead of it, never after it. The drawings on show ask the given
+    // interrupter whether to stop, or by default the window's own event pump, which runs
+    // toolkitpass (if any) at every poll so that the other windows stay served; they and the
+    // exports share their work with the given pool, or by default draw on the calling thread
+    // alone. The pictures' parameters are those of the given kinds.
     explicit FractalCanvas(Interrupter* interrupter = nullptr, WorkerPool* pool = nullptr,
                            std::function<void()> toolkitpass = {},
                            const PictureKinds& kinds = pictureKinds());
@@ -87,6 +88,8 @@ private:
         int w, h;
         PreciseView precise;  // the same in extended precision, for a picture that zooms deep
     };
+    // The picture on show at its default view, chosen, not drawn.
+    void choosePicture(Picture& p);
     // Keeps the view on show as the one chosen.
     void choose();
     // The chosen rectangle fitted to the surface.

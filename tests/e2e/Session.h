@@ -35,8 +35,8 @@ public:
 
     // The top-level window with this name, or 0 when none appears in time.
     Window findWindow(const char* name, int timeoutms);
-    // Both windows of the viewer; true when both appeared in time. The start-up drawing is
-    // complete once the control window is up.
+    // Both windows of the viewer; true when both appeared in time. Without a place to open at,
+    // the start-up drawing is complete once the control window is up; a place is drawn after.
     bool findWindows(Window& canvas, Window& control, int timeoutms = 10000);
     // Position on the screen and size of a window.
     bool geometry(Window w, int& x, int& y, int& width, int& height);
