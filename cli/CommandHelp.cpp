@@ -178,7 +178,8 @@ std::string usageText(const PictureKinds& kinds, const OptionTable& table)
     t += "\n";
     t += "Without --render the viewer opens its two windows and hands the command line to\n";
     t += "the toolkit; with FILE (or --location FILE), a PNG file the program wrote or a\n";
-    t += "text file holding its location record, both windows open at that place. With\n";
+    t += "text file holding its location record, or with the options of a place, both\n";
+    t += "windows open at that place, each option given overriding the file's field. With\n";
     t += "--render it draws one picture into the PNG file OUT.png and opens no window.\n";
     t += "--print-location prints the record of FILE, or with --as its place as another\n";
     t += "explorer writes it. The options, with the control window's names and the\n";
