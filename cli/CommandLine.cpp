@@ -568,12 +568,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
     Given placegiven;
     if (!drawing && !print && !collectPlace(argc, argv, table, parameters, own, placegiven, c.error))
         return usage(c.error);
-    // The viewer's file: a last argument that is no option and no toolkit switch's value.
-    if (!drawing && !print && c.locationfile.empty() && argc > 1 && !own[argc - 1] &&
-        argv[argc - 1][0] != '-' &&
-        (argc == 2 || own[argc - 2] || !takesValue(argv[argc - 2]))) {
-        c.locationfile = argv[argc - 1];
-        own[argc - 1] = true;
+    // The viewer's file: the last of the arguments the place leaves, when it is no option and
+    // no toolkit switch's value.
+    int last = argc - 1;
+    while (last > 0 && own[last])
+        --last;
+    int before = last - 1;
+    while (before > 0 && own[before])
+        --before;
+    if (!drawing && !print && c.locationfile.empty() && last > 0 && argv[last][0] != '-' &&
+        (before < 1 || !takesValue(argv[before]))) {
+        c.locationfile = argv[last];
+        own[last] = true;
     }
     if (!c.locationfile.empty()) {
         std::string why;

@@ -259,6 +259,10 @@ TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
          {"--span", "0.5", "--location", "FILE"}, {}, -0.75, 0.1, 0.5, 256, 0},
         {"a centre ending in a negative number, then the file", {"--center", "0.5", "-1", "FILE"},
          {"--center", "0.5", "-1", "--location", "FILE"}, {}, 0.5, -1, 0.01, 256, 0},
+        {"the file before the options, after a toolkit switch's value",
+         {"-geometry", "+0+0", "FILE", "--scheme", "Red Gradient", "--center", "0", "-0.5"},
+         {"--location", "FILE", "--scheme", "Red Gradient", "--center", "0", "-0.5"}, {1, 2}, 0,
+         -0.5, 0.01, 256, 1},
         {"no file: the options' place over the defaults",
          {"--center", "-1", "0.25", "--span", "2", "1.5", "-display", ":0"},
          {"--center", "-1", "0.25", "--span", "2", "1.5"}, {7, 8}, -1, 0.25, 2, 256, 0},
@@ -306,6 +310,11 @@ TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
     EXPECT_EQ(plain.action, CommandLine::Action::window);
     EXPECT_FALSE(plain.opensplace);
     EXPECT_EQ(plain.toolkitarguments, (std::vector<int>{1, 2, 3, 4}));
+    // A toolkit switch's value before the place's options is no file.
+    CommandLine titled = parse({"-title", "picture.png", "--gradient", "300"});
+    EXPECT_EQ(titled.action, CommandLine::Action::window) << titled.error;
+    EXPECT_EQ(titled.locationfile, "");
+    EXPECT_EQ(titled.toolkitarguments, (std::vector<int>{1, 2}));
 
     struct Bad {
         std::vector<std::string> args;
