@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,27 @@ TEST_F(SlowPlace, AKeyStopsTheFirstDrawingLeavingItsCompleteColumns)
         for (int y = 0; y < h; ++y)
             ASSERT_EQ(now[(size_t)y * w + x], clearcolour) << "at " << x << ", " << y;
 }
+
+// A close of the control window or SIGTERM while the place is drawn ends the program soon, with
+// status 0, as at any other time.
+enum class End { closecontrol, terminate };
+class SlowPlaceEnd : public SlowPlace, public testing::WithParamInterface<End> {};
+
+TEST_P(SlowPlaceEnd, DuringTheFirstDrawingEndsTheProgram)
+{
+    ASSERT_NE(shown(), place) << "the place was drawn before the test could end it";
+    if (GetParam() == End::closecontrol)
+        s.requestClose(control);
+    else
+        s.signal(SIGTERM);
+    EXPECT_EQ(s.waitExit(3000), 0) << s.err();
+    control = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, SlowPlaceEnd, testing::Values(End::closecontrol, End::terminate),
+                         [](const testing::TestParamInfo<End>& way) {
+                             return way.param == End::closecontrol ? "CloseControl" : "Terminate";
+                         });
 
 // Each option on the viewer's line overrides its field of the file's place, as it does in a
 // render of the file: the canvas shows that render's pixels, which differ from the file's own.
