@@ -18,6 +18,11 @@ TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
     SDL_WM_GetCaption((char**)&title, 0);
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title, "Fractal Canvas");
+    // Undrawn, so that a place to open at is the first picture drawn; the first redraw draws the
+    // default view.
+    EXPECT_EQ(litPixels(canvas.screen.surface), 0);
+    canvas.redraw();
+    EXPECT_GT(litPixels(canvas.screen.surface), 800 * 600 / 2);
 }
 
 TEST(FractalCanvasRedraw, NoPictureShowsBlack)
