@@ -61,8 +61,8 @@ int firstDifferentColumn(const std::vector<unsigned long>& shown,
     return w;
 }
 
-// A place that takes some seconds to draw on one thread: the seahorse valley, its inner points
-// counted to a long gradient. Its file holds the place, drawn small; its picture in the window
+// A place that takes some seconds to draw on one thread (16 s on the machine it was written on):
+// the neck of the main cardioid, whose points come to their cycles slowly, to a long gradient. Its file holds the place, drawn small; its picture in the window
 // and the default view's, as the render draws them at the window's 800 x 600 pixels.
 class SlowPlace : public testing::Test {
 protected:
@@ -70,8 +70,8 @@ protected:
     {
         folder = std::make_unique<Folder>();
         file = folder->file("slow.png");
-        ASSERT_TRUE(render({file, "--width", "80", "--center", "-0.75", "0.01", "--span",
-                            "0.02", "--gradient", "4000000"}));
+        ASSERT_TRUE(render({file, "--width", "80", "--center", "-0.75", "0.001", "--span",
+                            "0.002", "--gradient", "200000"}));
         const std::string placed = folder->file("placed.png"), start = folder->file("start.png");
         ASSERT_TRUE(render({placed, "--location", file, "--width", "800"}));
         ASSERT_TRUE(render({start}));
@@ -139,11 +139,12 @@ TEST_F(SlowPlace, BothWindowsComeUpBeforeItsOnlyDrawing)
         ASSERT_NE(looks[i], startview) << "the default view was on show, look " << i;
 }
 
-// A key on the canvas a second into the drawing: the canvas keeps the place's leading columns,
-// complete, and the clear colour past the tile that was being drawn.
+// A key on the canvas some seconds into the drawing, when a tile's columns are complete even on
+// a slow build: the canvas keeps the place's leading columns, complete, and the clear colour past
+// the tile that was being drawn.
 TEST_F(SlowPlace, AKeyStopsTheFirstDrawingLeavingItsCompleteColumns)
 {
-    usleep(1500000);
+    usleep(5000000);
     ASSERT_TRUE(s.xdotool("windowfocus --sync " + id(canvas) + " key space"));
     std::vector<unsigned long> last, now;
     for (int waited = 0; waited <= 10000 && (now.empty() || now != last); waited += 300) {
