@@ -566,7 +566,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
     // The window's place, given by the options of a drawing's place.
     const std::vector<std::string> parameters = parameterNames(kinds);
     Given placegiven;
-    if (!drawing && !print && !collectPlace(argc, argv, table, parameters, own, placegiven, c.error))
+    if (!drawing && !print &&
+        !collectPlace(argc, argv, table, parameters, own, placegiven, c.error))
         return usage(c.error);
     // The viewer's file: the last of the arguments the place leaves, when it is no option and
     // no toolkit switch's value.

@@ -106,7 +106,9 @@ TEST_F(LocationCanvas, DeepPlaceSavedRendersAndReopensToThePixelAndTheBit)
         PreciseView before = canvas.preciseview;
         canvas.setPicture(canvas.pictures.mandelbrot);
         Place::Drawing d;
-        ASSERT_TRUE(Place::forWindow(c.record, true, canvas.pictures.mandelbrot, side, high, d, why)) << why;
+        ASSERT_TRUE(Place::forWindow(c.record, true, canvas.pictures.mandelbrot, side, high, d,
+                                     why))
+            << why;
         canvas.showPlace(canvas.pictures.mandelbrot, d);
         const PreciseView& shown = canvas.preciseview;
         EXPECT_EQ(shown.precision(), exported.precision());

@@ -61,9 +61,10 @@ int firstDifferentColumn(const std::vector<unsigned long>& shown,
     return w;
 }
 
-// A place that takes some seconds to draw on one thread (16 s on the machine it was written on):
-// the neck of the main cardioid, whose points come to their cycles slowly, to a long gradient. Its file holds the place, drawn small; its picture in the window
-// and the default view's, as the render draws them at the window's 800 x 600 pixels.
+// A place that one thread draws for many seconds, long after both windows are up:
+// the neck of the main cardioid, whose points come to their cycles slowly, to a long gradient.
+// Its file holds the place, drawn small; its picture in the window and the default view's, as
+// the render draws them at the window's 800 x 600 pixels.
 class SlowPlace : public testing::Test {
 protected:
     static void SetUpTestSuite()
