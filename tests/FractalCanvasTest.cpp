@@ -10,6 +10,7 @@
 TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
 {
     TestSeams seams;
+    seams.interrupter.pump = seams.countingPump();
     FractalCanvas canvas{&seams.interrupter};
     EXPECT_EQ(canvas.picture, &canvas.pictures.mandelbrot);
     EXPECT_EQ(canvas.listener, nullptr);
@@ -18,10 +19,11 @@ TEST(FractalCanvasRedraw, StartsOnTheMandelbrotSetWithoutAControlWindow)
     SDL_WM_GetCaption((char**)&title, 0);
     ASSERT_NE(title, nullptr);
     EXPECT_STREQ(title, "Fractal Canvas");
-    // Undrawn, so that a place to open at is the first picture drawn; the first redraw draws the
-    // default view.
-    EXPECT_EQ(litPixels(canvas.screen.surface), 0);
+    // Undrawn, so that a place to open at is the first picture drawn: no drawing has asked
+    // whether to stop. The first redraw draws the default view.
+    EXPECT_EQ(seams.pumpcalls, 0);
     canvas.redraw();
+    EXPECT_GT(seams.pumpcalls, 0);
     EXPECT_GT(litPixels(canvas.screen.surface), 800 * 600 / 2);
 }
 
