@@ -95,10 +95,16 @@ TEST(CanvasExpose, UncoveredPartDuringADrawingShowsThePictureBefore)
     ASSERT_NE(s.display, nullptr);
     Window canvas, control;
     ASSERT_TRUE(s.findWindows(canvas, control)) << s.err();
-    usleep(500000);
+    // The place is drawn once both windows are up: the picture before is the file's.
+    DecodedPng opened = decodePng(place);
+    ASSERT_EQ(opened.width * opened.height, 800u * 600u) << opened.problem;
+    std::vector<unsigned long> before;
+    for (unsigned y = 0; y < opened.height; ++y)
+        for (unsigned x = 0; x < opened.width; ++x)
+            before.push_back(opened.rgba(x, y) >> 8);
+    ASSERT_EQ(differing(s.waitForPicture(canvas, before, 60000), before), 0)
+        << "the place opens as its file shows it";
     int w, h;
-    std::vector<unsigned long> before = s.pixels(canvas, w, h);
-    ASSERT_EQ(before.size(), 800u * 600u);
 
     // Without a window manager nothing hands the keyboard to the control window on a click.
     ASSERT_TRUE(s.click(control, spots::gradientfield.x, spots::gradientfield.y));

@@ -226,9 +226,8 @@ TEST(LocationRoundTrip, DeepPlaceSavedRendersAgainAndReopensToThePixel)
         ASSERT_NE(s.display, nullptr);
         Window canvas, control;
         ASSERT_TRUE(s.findWindows(canvas, control)) << s.err();
-        usleep(500000);
-        int w, h;
-        std::vector<unsigned long> reopened = s.pixels(canvas, w, h);
+        // The place is drawn once both windows are up.
+        std::vector<unsigned long> reopened = s.waitForPicture(canvas, screen, 60000);
         ASSERT_EQ(reopened.size(), screen.size());
         EXPECT_EQ(differing(file, reopened), 0) << "the reopened viewer shows another picture";
         s.requestClose(control);

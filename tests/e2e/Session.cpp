@@ -318,6 +318,20 @@ std::vector<unsigned long> Session::nextPicture(Window w, const std::vector<unsi
     return next;
 }
 
+std::vector<unsigned long> Session::waitForPicture(Window w,
+                                                   const std::vector<unsigned long>& expected,
+                                                   int timeoutms)
+{
+    long deadline = nowMs() + timeoutms;
+    int width, height;
+    std::vector<unsigned long> shown = pixels(w, width, height);
+    while (shown != expected && nowMs() < deadline) {
+        usleep(50000);
+        shown = pixels(w, width, height);
+    }
+    return shown;
+}
+
 void Session::signal(int number)
 {
     if (running())

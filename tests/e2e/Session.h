@@ -60,6 +60,10 @@ public:
     // time-out.
     std::vector<unsigned long> nextPicture(Window w, const std::vector<unsigned long>& before,
                                            int timeoutms);
+    // Waits until the window shows exactly the expected pixels (0xRRGGBB, row by row) and gives
+    // what it shows then, or on time-out: a first drawing that runs after the windows appear.
+    std::vector<unsigned long> waitForPicture(Window w, const std::vector<unsigned long>& expected,
+                                              int timeoutms);
 
     // Sends the program the signal, while it runs.
     void signal(int number);
