@@ -429,9 +429,9 @@ TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
 // A key arriving once the orbit is complete stops the per-pixel pass, by perturbation inside
 // the cardioid 1e-30 wide and with the bilinear steps near i 1e-100 wide (inside the cardioid
 // one step crosses the whole orbit): some pixels are drawn, not all of them, and nothing goes
-// on drawing. The key comes a fifth of the way through the checks of a whole drawing, then, should that fall before the first tile or after the end, two fifths
-// and so on: the checks come once a millisecond while the workers count, so on a loaded machine
-// a share of the first drawing's checks is not the same share of the second's.
+// on drawing. With workers the checks come once a millisecond, so on a loaded machine one
+// drawing's count of checks says little about the next: the key's check is searched for,
+// earlier when the drawing was done before it, later when it came before any tile was done.
 TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
 {
     PumpSwap keyafter(seams, keyAtPump(), 0);
@@ -460,20 +460,27 @@ TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
         const long checks = seams.pumpcalls;
 
         bool partial = false;
-        for (int fifths = 1; fifths < 5 && !partial; ++fifths) {
-            SCOPED_TRACE(testing::Message() << "key at " << fifths << " fifths");
-            keyat = orbitchecks + (checks - orbitchecks) * fifths / 5;
+        long early = orbitchecks, late = checks + 1;  // the key's check lies between them
+        for (int attempt = 0; attempt < 12 && !partial && late - early > 1; ++attempt) {
+            keyat = early + (late - early) / 2;
+            SCOPED_TRACE(testing::Message() << "key at check " << keyat);
             seams.pumpcalls = 0;
             Mandelbrot m;
             m.gradientlength = n;
             m.draw(t);
-            if (!seams.interrupter.interrupted())
-                continue;  // the drawing ended before the key's check
-            const long lit = litPixels(s);
-            EXPECT_LT(lit, w * h);
+            if (!seams.interrupter.interrupted()) {
+                late = std::min(keyat, seams.pumpcalls + 1);  // the drawing ended before the key
+                continue;
+            }
             expectNothingRunning(s);
             expectKeyBack();
-            partial = lit > 0;
+            const long lit = litPixels(s);
+            if (lit == w * h)
+                late = keyat;  // the key came at the check after the last tile
+            else if (lit == 0)
+                early = keyat;
+            else
+                partial = true;
         }
         EXPECT_TRUE(partial) << "no key stopped the drawing with some of its pixels drawn";
     }
