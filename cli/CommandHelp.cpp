@@ -230,8 +230,14 @@ std::string manualOptions(const PictureKinds& kinds)
 
 std::string manualOptions(const PictureKinds& kinds, const OptionTable& table)
 {
+    return manualEntries(table, ManualPart::options) + parameterOptions(kinds, true);
+}
+
+std::string manualEntries(const OptionTable& table, ManualPart part)
+{
     std::string t;
     for (const OptionRow& row : table)
-        t += row.manual;
-    return t + parameterOptions(kinds, true);
+        if (row.manualpart == part)
+            t += row.manual;
+    return t;
 }

@@ -666,6 +666,12 @@ int printReply(const CommandLine& command, FILE* out, FILE* err, const PictureKi
     case CommandLine::Action::values:
         fputs(manualValues().c_str(), out);
         return 0;
+    case CommandLine::Action::manualreplies:
+        fputs(manualEntries(optionTable(kinds), ManualPart::replies).c_str(), out);
+        return 0;
+    case CommandLine::Action::manualmovie:
+        fputs(manualEntries(optionTable(kinds), ManualPart::movie).c_str(), out);
+        return 0;
     case CommandLine::Action::print:
         fputs(command.recordtext.c_str(), out);
         return 0;

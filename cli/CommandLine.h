@@ -46,6 +46,8 @@ struct CommandLine {
         version,  // --version
         manual,   // --manual-options, not in the help: the build writes the manual with it
         values,   // --manual-values, not in the help: the numbers the manual's text states
+        manualreplies,  // --manual-replies, not in the help: the manual's options on their own
+        manualmovie,    // --manual-movie, not in the help: the manual's options of a movie
         print,    // --print-location: recordtext holds the record, or the place, to print
         usage,    // a bad command line: error holds one line saying what is wrong
         badfile   // a location file without a sound record: error holds one line on it

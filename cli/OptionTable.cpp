@@ -11,10 +11,13 @@ namespace {
 
 using Action = CommandLine::Action;
 
-// The manual's term of an option: ".TP" and the option with its placeholders in italics.
+// The manual's term of an option: ".TP" and the option in bold with its placeholders, if any,
+// in italics.
 std::string manualTerm(const std::string& name, const std::string& placeholders)
 {
-    return ".TP\n.BI \\-\\-" + roff(name) + " \" " + placeholders + "\"\n";
+    if (placeholders.empty())
+        return ".TP\n.B \\-\\-" + roff(name) + "\n";
+    return ".TP\n.BI \\-\\-" + roff(name) + " \" " + roff(placeholders) + "\"\n";
 }
 
 // An option that stands alone: the program answers and ends.
@@ -26,6 +29,15 @@ OptionRow reply(const char* name, Action action)
     row.use = OptionUse::anywhere;
     row.values = 0;
     row.action = action;
+    return row;
+}
+
+// A reply the manual lists among the options on their own: what it prints on standard output.
+OptionRow describedReply(const char* name, Action action, const std::string& prints)
+{
+    OptionRow row = reply(name, action);
+    row.manual = manualTerm(row.name, "") + "Prints " + prints + " on standard output and ends.\n";
+    row.manualpart = ManualPart::replies;
     return row;
 }
 
@@ -118,10 +130,12 @@ std::string defaultViews(const PictureKinds& kinds)
 OptionTable optionTable(const PictureKinds& kinds)
 {
     OptionTable t;
-    t.push_back(reply("help", Action::help));
-    t.push_back(reply("version", Action::version));
+    t.push_back(describedReply("help", Action::help, "the usage"));
+    t.push_back(describedReply("version", Action::version, "the version"));
     t.push_back(reply("manual-options", Action::manual));
     t.push_back(reply("manual-values", Action::values));
+    t.push_back(reply("manual-replies", Action::manualreplies));
+    t.push_back(reply("manual-movie", Action::manualmovie));
     auto output = [](CommandLine& c) -> std::string& { return c.request.output; };
     auto file = [](CommandLine& c) -> std::string& { return c.locationfile; };
     t.push_back(named("render", "OUT.png", "file name", OptionUse::drawing, Action::render,
@@ -138,6 +152,10 @@ OptionTable optionTable(const PictureKinds& kinds)
     frames.target = [](CommandLine& c, const OptionValue& v) { c.frames = (int)v.whole; };
     frames.help = std::to_string(frames.lowest) + " to " + std::to_string(frames.highest) +
                   " frames (" + std::to_string(defaultframes) + ")";
+    frames.manual = manualTerm(frames.name, frames.placeholders) + "The number of frames, " +
+                    std::to_string(frames.lowest) + " to " + std::to_string(frames.highest) +
+                    " (" + std::to_string(defaultframes) + ").\n";
+    frames.manualpart = ManualPart::movie;
     t.push_back(frames);
 
     OptionRow range;
@@ -147,10 +165,22 @@ OptionTable optionTable(const PictureKinds& kinds)
     range.placeholders = "A-B";
     range.target = [](CommandLine& c, const OptionValue& v) { c.range = v.range; };
     range.help = "frames A to B only, 1 <= A <= B <= N (every frame)";
+    range.manual =
+        manualTerm(range.name, range.placeholders) +
+        "Draws frames\n.I A\nto\n.I B\nonly, 1 \\(<=\n.I A\n\\(<=\n.I B\n\\(<=\n.IR N ,\n"
+        "with the same\n.B \\-\\-frames\n"
+        "and every other option as the whole run: the frames are the same bit for bit,\n"
+        "so ranges may run as processes of their own, on one machine or on several.\n";
+    range.manualpart = ManualPart::movie;
     t.push_back(range);
 
-    t.push_back(named("print-location", "FILE", "file name", OptionUse::anywhere, Action::print,
-                      file));
+    OptionRow print = named("print-location", "FILE", "file name", OptionUse::anywhere,
+                            Action::print, file);
+    print.manual = manualTerm(print.name, print.placeholders) +
+                   "Prints the location record of\n.I " + print.placeholders +
+                   "\non standard output, as the file holds it, and ends.\n";
+    print.manualpart = ManualPart::replies;
+    t.push_back(print);
 
     // The formats of the row's choices, their files' extensions, in the same order.
     static const ExplorerPlaces::Format formats[] = {ExplorerPlaces::Format::kallesFraktaler,
@@ -166,6 +196,21 @@ OptionTable optionTable(const PictureKinds& kinds)
     as.target = [](CommandLine& c, const OptionValue& v) { c.printas = formats[v.whole]; };
     as.help = "with --print-location: the file's place as Kalles\n"
               "Fraktaler, fraktaler-3 or XaoS write theirs";
+    as.manual = ".TP\n.BR \\-\\-as \" kfr | toml | xpf\"\n"
+                "With\n.B \\-\\-print\\-location\n"
+                "only: prints the file's place instead as Kalles Fraktaler\n.RB ( kfr ),\n"
+                "fraktaler\\-3\n.RB ( toml )\nor XaoS\n.RB ( xpf )\nwrite theirs (see\n"
+                ".B PLACES OF OTHER EXPLORERS\n"
+                "below): the record's centre and span (worked out from its corners at its\n"
+                "precision when it gives only those), with as many digits as give the view\n"
+                "back here at the record's precision, the\n.B gradient\n"
+                "as the iteration count, and the image's size where the format holds one.\n"
+                "XaoS holds its view in doubles: a view deeper than a double holds is refused\n"
+                "with status 1, and so is a place of another picture than the Mandelbrot set.\n"
+                "Another format name, or\n.B \\-\\-as\n"
+                "on a line without\n.BR \\-\\-print\\-location ,\n"
+                "is a bad command line.\n";
+    as.manualpart = ManualPart::replies;
     t.push_back(as);
     t.push_back(pictureRow(kinds));
 

@@ -25,6 +25,10 @@ enum class OptionKind {
 // a movie), on a movie's line only, or on a line of --print-location only.
 enum class OptionUse { anywhere, drawing, movie, print };
 
+// Where the manual describes an option: in the list of a drawing's options, with the parameters
+// after it; among the replies that stand on their own; or under the zoom movies.
+enum class ManualPart { options, replies, movie };
+
 // A value as its kind has checked it.
 struct OptionValue {
     std::vector<std::string> texts;  // as given
@@ -52,6 +56,7 @@ struct OptionRow {
     std::string help;
     // Its entry in the manual's markup (man(7)), ending with a newline; empty: not in the list.
     std::string manual;
+    ManualPart manualpart = ManualPart::options;
 };
 using OptionTable = std::vector<OptionRow>;
 
@@ -63,5 +68,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
                              const OptionTable& table);
 std::string usageText(const PictureKinds& kinds, const OptionTable& table);
 std::string manualOptions(const PictureKinds& kinds, const OptionTable& table);
+// The entries of the rows of that part, in the table's order; those of ManualPart::options
+// without the parameters that manualOptions adds.
+std::string manualEntries(const OptionTable& table, ManualPart part);
 
 #endif
