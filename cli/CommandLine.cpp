@@ -496,6 +496,155 @@ void printAs(CommandLine& c, PictureSet& defaults, const OptionTable& table)
     }
 }
 
+// Settles a line that names a reply, or actions that do not go together: true with the
+// command's action (a usage error with its message in error); false when the line is read on.
+bool settledByReply(const LineActions& actions, const OptionTable& table, CommandLine& c)
+{
+    using Action = CommandLine::Action;
+    const OptionRow* reply = actions.reply;
+    // Help and version win over everything; a movie goes with no other action, as its frames
+    // are all it writes.
+    if (reply && (reply->action == Action::help || reply->action == Action::version)) {
+        c.action = reply->action;
+        return true;
+    }
+    if (const OptionRow* movie = actions.named(Action::movie))
+        for (const OptionRow& row : table)
+            if (row.action != Action::window && row.action != Action::movie &&
+                ((reply && reply->action == row.action) || actions.named(row.action))) {
+                c.action = Action::usage;
+                c.error = "--" + movie->name + " and --" + row.name + " do not go together";
+                return true;
+            }
+    if (reply) {
+        c.action = reply->action;
+        return true;
+    }
+    return false;
+}
+
+// The options of --print-location's own stand on its line only; false with the message in
+// error on one that stands without it.
+bool printOptionsWithPrint(int argc, const char* const* argv, const OptionTable& table,
+                           const OptionRow* print, std::string& error)
+{
+    for (int i = 1; i < argc && !print; ++i) {
+        const OptionRow* row = rowOf(table, argv[i]);
+        if (row && row->use == OptionUse::print) {
+            error = "--" + row->name + " goes with --print-location only";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes the options that stand on any line, the window's too, each with one value, and marks
+// them and their values as the program's: the window hands the line without them to the
+// toolkit. With --print-location, its file and its own options alone count. False with the
+// message in c.error.
+bool takeAnywhere(int argc, const char* const* argv, const OptionTable& table,
+                  const OptionRow* print, const PictureSet& defaults, std::vector<bool>& own,
+                  CommandLine& c)
+{
+    for (int i = 1; i < argc; ++i) {
+        const OptionRow* row = rowOf(table, argv[i]);
+        if (!row || (row->use != OptionUse::anywhere && row->use != OptionUse::print) ||
+            row->kind == OptionKind::reply)
+            continue;
+        const char* attached = strchr(argv[i], '=');
+        if (!attached && i + 1 >= argc) {
+            c.error = "--" + row->name + " needs a value";
+            return false;
+        }
+        own[i] = true;
+        const std::string text = attached ? attached + 1 : argv[++i];
+        own[i] = true;
+        if (print && row != print && row->use != OptionUse::print)
+            continue;
+        OptionValue v;
+        if (!check(*row, {text}, defaults, c, v, c.error))
+            return false;
+        if (row->target)
+            row->target(c, v);
+    }
+    return true;
+}
+
+// The viewer's file: the last of the arguments the place leaves, when it is no option and no
+// toolkit switch's value; 0 when there is none.
+int viewerFile(int argc, const char* const* argv, const std::vector<bool>& own)
+{
+    int last = argc - 1;
+    while (last > 0 && own[last])
+        --last;
+    int before = last - 1;
+    while (before > 0 && own[before])
+        --before;
+    return last > 0 && argv[last][0] != '-' && (before < 1 || !takesValue(argv[before])) ? last
+                                                                                         : 0;
+}
+
+// Reads the place of the line's location file; false with the command a bad file's.
+bool readLocationFile(const PictureKinds& kinds, CommandLine& c)
+{
+    std::string why;
+    if (LocationFile::readText(c.locationfile, c.recordtext, why) &&
+        LocationFile::readPlace(c.recordtext, locationSchema(kinds), c.record, c.warnings, why))
+        return true;
+    c.action = CommandLine::Action::badfile;
+    c.error = printableName(c.locationfile) + ": " + why;
+    return false;
+}
+
+// The window's line: the arguments that are the toolkit's, and the place that the file and the
+// place's options give, worked out before any window opens.
+void readWindow(int argc, const std::vector<bool>& own, const OptionTable& table,
+                const std::vector<std::string>& parameters, const Given& placegiven,
+                PictureSet& defaults, CommandLine& c)
+{
+    using Action = CommandLine::Action;
+    for (int i = 1; i < argc; ++i)
+        if (!own[i])
+            c.toolkitarguments.push_back(i);
+    const Location* record = c.locationfile.empty() ? nullptr : &c.record;
+    if (!record && placegiven.empty())
+        return;
+    if (!takeGiven(table, parameters, placegiven, defaults, c)) {
+        c.action = Action::usage;
+        return;
+    }
+    // Without options of the line's own only the file can be wrong.
+    c.opensplace = true;
+    RenderReader reader(c, defaults, table);
+    reader.withRecord(record, c.locationfile, true);
+    if (!reader.read())
+        c.action =
+            reader.fileAtFault() || placegiven.empty() ? Action::badfile : Action::usage;
+}
+
+// A render's or a movie's line: every option checked and taken, and the place that they and the
+// location file give.
+void readDrawing(int argc, const char* const* argv, const OptionTable& table,
+                 const std::vector<std::string>& parameters, bool movie, PictureSet& defaults,
+                 CommandLine& c)
+{
+    using Action = CommandLine::Action;
+    Given given;
+    if (!collect(argc, argv, table, parameters, movie, given, c.error) ||
+        !takeGiven(table, parameters, given, defaults, c)) {
+        c.action = Action::usage;
+        return;
+    }
+    if (movie && c.range.last == 0)
+        c.range = {1, c.frames};
+    RenderReader reader(c, defaults, table);
+    reader.withRecord(c.locationfile.empty() ? nullptr : &c.record, c.locationfile, false);
+    const bool read = reader.read();
+    c.action = read                  ? (movie ? Action::movie : Action::render)
+               : reader.fileAtFault() ? Action::badfile
+                                      : Action::usage;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKinds& kinds)
@@ -509,88 +658,31 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
     using Action = CommandLine::Action;
     CommandLine c;
     PictureSet defaults(kinds);
-    auto usage = [&c](const std::string& error) {
-        c.action = Action::usage;
-        c.error = error;
-        return c;
-    };
     const LineActions actions(argc, argv, table);
-    auto named = [&actions](Action a) { return actions.named(a); };
-    const OptionRow* reply = actions.reply;
-    // Help and version win over everything; a movie goes with no other action, as its frames
-    // are all it writes.
-    if (reply && (reply->action == Action::help || reply->action == Action::version)) {
-        c.action = reply->action;
+    if (settledByReply(actions, table, c))
         return c;
-    }
-    if (named(Action::movie))
-        for (const OptionRow& row : table)
-            if (row.action != Action::window && row.action != Action::movie &&
-                ((reply && reply->action == row.action) || named(row.action)))
-                return usage("--" + named(Action::movie)->name + " and --" + row.name +
-                             " do not go together");
-    if (reply) {
-        c.action = reply->action;
-        return c;
-    }
-    const OptionRow* print = named(Action::print);
-    for (int i = 1; i < argc && !print; ++i) {
-        const OptionRow* row = rowOf(table, argv[i]);
-        if (row && row->use == OptionUse::print)
-            return usage("--" + row->name + " goes with --print-location only");
-    }
-    const bool drawing = !print && (named(Action::render) || named(Action::movie));
-
-    // The options that stand on any line, the window's too, each with one value; the window
-    // hands the line without them to the toolkit. With --print-location, its file alone counts.
-    std::vector<bool> own(argc, false);
-    for (int i = 1; i < argc; ++i) {
-        const OptionRow* row = rowOf(table, argv[i]);
-        if (!row || (row->use != OptionUse::anywhere && row->use != OptionUse::print) ||
-            row->kind == OptionKind::reply)
-            continue;
-        const char* attached = strchr(argv[i], '=');
-        if (!attached && i + 1 >= argc)
-            return usage("--" + row->name + " needs a value");
-        own[i] = true;
-        const std::string text = attached ? attached + 1 : argv[++i];
-        own[i] = true;
-        if (print && row != print && row->use != OptionUse::print)
-            continue;
-        OptionValue v;
-        if (!check(*row, {text}, defaults, c, v, c.error))
-            return usage(c.error);
-        if (row->target)
-            row->target(c, v);
-    }
-    // The window's place, given by the options of a drawing's place.
+    const OptionRow* print = actions.named(Action::print);
+    const bool movie = actions.named(Action::movie) != nullptr;
+    const bool drawing = !print && (actions.named(Action::render) || movie);
+    const bool window = !drawing && !print;
     const std::vector<std::string> parameters = parameterNames(kinds);
+    std::vector<bool> own(argc, false);
+    // The window's place, given by the options of a drawing's place.
     Given placegiven;
-    if (!drawing && !print &&
-        !collectPlace(argc, argv, table, parameters, own, placegiven, c.error))
-        return usage(c.error);
-    // The viewer's file: the last of the arguments the place leaves, when it is no option and
-    // no toolkit switch's value.
-    int last = argc - 1;
-    while (last > 0 && own[last])
-        --last;
-    int before = last - 1;
-    while (before > 0 && own[before])
-        --before;
-    if (!drawing && !print && c.locationfile.empty() && last > 0 && argv[last][0] != '-' &&
-        (before < 1 || !takesValue(argv[before]))) {
-        c.locationfile = argv[last];
-        own[last] = true;
+    if (!printOptionsWithPrint(argc, argv, table, print, c.error) ||
+        !takeAnywhere(argc, argv, table, print, defaults, own, c) ||
+        (window && !collectPlace(argc, argv, table, parameters, own, placegiven, c.error))) {
+        c.action = Action::usage;
+        return c;
+    }
+    const int file = window && c.locationfile.empty() ? viewerFile(argc, argv, own) : 0;
+    if (file > 0) {
+        c.locationfile = argv[file];
+        own[file] = true;
     }
     if (!c.locationfile.empty()) {
-        std::string why;
-        if (!LocationFile::readText(c.locationfile, c.recordtext, why) ||
-            !LocationFile::readPlace(c.recordtext, locationSchema(kinds), c.record, c.warnings,
-                                     why)) {
-            c.action = Action::badfile;
-            c.error = printableName(c.locationfile) + ": " + why;
+        if (!readLocationFile(kinds, c))
             return c;
-        }
         if (print) {
             c.action = Action::print;
             if (c.printas)
@@ -598,39 +690,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv, const PictureKin
             return c;
         }
     }
-    const Location* record = c.locationfile.empty() ? nullptr : &c.record;
-    RenderReader reader(c, defaults, table);
-    if (!drawing) {
-        for (int i = 1; i < argc; ++i)
-            if (!own[i])
-                c.toolkitarguments.push_back(i);
-        if (!record && placegiven.empty())
-            return c;
-        if (!takeGiven(table, parameters, placegiven, defaults, c))
-            return usage(c.error);
-        // The window's place, worked out before any window opens; without options of the
-        // line's own only the file can be wrong.
-        c.opensplace = true;
-        reader.withRecord(record, c.locationfile, true);
-        if (!reader.read())
-            c.action = reader.fileAtFault() || placegiven.empty() ? Action::badfile
-                                                                  : Action::usage;
-        return c;
-    }
-
-    const bool movie = named(Action::movie) != nullptr;
-    Given given;
-    if (!collect(argc, argv, table, parameters, movie, given, c.error))
-        return usage(c.error);
-    if (!takeGiven(table, parameters, given, defaults, c))
-        return usage(c.error);
-    if (movie && c.range.last == 0)
-        c.range = {1, c.frames};
-    reader.withRecord(record, c.locationfile, false);
-    const bool read = reader.read();
-    c.action = read                  ? (movie ? Action::movie : Action::render)
-               : reader.fileAtFault() ? Action::badfile
-                                      : Action::usage;
+    if (drawing)
+        readDrawing(argc, argv, table, parameters, movie, defaults, c);
+    else
+        readWindow(argc, own, table, parameters, placegiven, defaults, c);
     return c;
 }
 
