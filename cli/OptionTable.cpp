@@ -125,22 +125,30 @@ std::string defaultViews(const PictureKinds& kinds)
     return t + ".\n";
 }
 
-}  // namespace
+// The fields that a name of a file or a folder goes into: the render's file or the movie's
+// folder, and the location file.
+std::string& outputField(CommandLine& c) { return c.request.output; }
+std::string& locationField(CommandLine& c) { return c.locationfile; }
 
-OptionTable optionTable(const PictureKinds& kinds)
+// The replies: the program answers and ends; those of the build are in neither the help nor the
+// manual.
+void replyRows(OptionTable& t)
 {
-    OptionTable t;
     t.push_back(describedReply("help", Action::help, "the usage"));
     t.push_back(describedReply("version", Action::version, "the version"));
     t.push_back(reply("manual-options", Action::manual));
     t.push_back(reply("manual-values", Action::values));
     t.push_back(reply("manual-replies", Action::manualreplies));
     t.push_back(reply("manual-movie", Action::manualmovie));
-    auto output = [](CommandLine& c) -> std::string& { return c.request.output; };
-    auto file = [](CommandLine& c) -> std::string& { return c.locationfile; };
+}
+
+// The actions that draw without a window: a render, a movie and its frames.
+void drawingRows(OptionTable& t)
+{
     t.push_back(named("render", "OUT.png", "file name", OptionUse::drawing, Action::render,
-                      output));
-    t.push_back(named("movie", "DIR", "folder name", OptionUse::movie, Action::movie, output));
+                      outputField));
+    t.push_back(named("movie", "DIR", "folder name", OptionUse::movie, Action::movie,
+                      outputField));
 
     OptionRow frames;
     frames.name = "frames";
@@ -173,9 +181,13 @@ OptionTable optionTable(const PictureKinds& kinds)
         "so ranges may run as processes of their own, on one machine or on several.\n";
     range.manualpart = ManualPart::movie;
     t.push_back(range);
+}
 
+// The record of a location file printed, as it stands or in another explorer's format.
+void printRows(OptionTable& t)
+{
     OptionRow print = named("print-location", "FILE", "file name", OptionUse::anywhere,
-                            Action::print, file);
+                            Action::print, locationField);
     print.manual = manualTerm(print.name, print.placeholders) +
                    "Prints the location record of\n.I " + print.placeholders +
                    "\non standard output, as the file holds it, and ends.\n";
@@ -212,6 +224,11 @@ OptionTable optionTable(const PictureKinds& kinds)
                 "is a bad command line.\n";
     as.manualpart = ManualPart::replies;
     t.push_back(as);
+}
+
+// The picture and the image's size.
+void imageRows(OptionTable& t, const PictureKinds& kinds)
+{
     t.push_back(pictureRow(kinds));
 
     const std::string max = std::to_string(maxrenderside);
@@ -236,7 +253,11 @@ OptionTable optionTable(const PictureKinds& kinds)
                     ".BR \\-\\-view ,\n.B \\-\\-center\nor a location, three quarters of the "
                     "width, the\nratio of the drawing window as it opens.\n";
     t.push_back(height);
+}
 
+// The view: its corners, or its centre and span, or a location file's place.
+void viewRows(OptionTable& t, const PictureKinds& kinds)
+{
     OptionRow view = numbers(LocationRecord::viewkey, OptionKind::decimals, 4, "four numbers",
                              "X1 Y1 X2 Y2", &Place::Options::corners);
     view.help = "the plane rectangle shown, widened to the image's ratio\n"
@@ -272,7 +293,7 @@ OptionTable optionTable(const PictureKinds& kinds)
     t.push_back(span);
 
     OptionRow location =
-        named("location", "FILE", "file name", OptionUse::anywhere, Action::window, file);
+        named("location", "FILE", "file name", OptionUse::anywhere, Action::window, locationField);
     location.help = "the place of a PNG file the program wrote, or of a text\n"
                     "file holding its record; each option given overrides its\n"
                     "field";
@@ -284,5 +305,17 @@ OptionTable optionTable(const PictureKinds& kinds)
                       "alone keeps the file's ratio, a poster of the same place.\n"
                       "At the same size the render has the file's pixels.\n";
     t.push_back(location);
+}
+
+}  // namespace
+
+OptionTable optionTable(const PictureKinds& kinds)
+{
+    OptionTable t;
+    replyRows(t);
+    drawingRows(t);
+    printRows(t);
+    imageRows(t, kinds);
+    viewRows(t, kinds);
     return t;
 }
