@@ -9,6 +9,9 @@
 #include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
 
+#include <cstddef>
+#include <cstdint>
+
 class PreciseView;
 struct PlotProbe;
 class WorkerPool;
@@ -85,6 +88,9 @@ struct DrawContext {
     Interrupter* interrupter;
     WorkerPool* pool;
     PaletteSource* palettes;
+    // The most bytes a deep drawing's reference orbit and its steps may each take; tests set
+    // less to see a drawing without the memory.
+    std::size_t deepbytes = SIZE_MAX;
     // Counts and steers the plotting; only tests put one in.
     PlotProbe* probe = nullptr;
     // Set by a picture whose drawing could not be made (its surface then holds the clear

@@ -51,7 +51,8 @@ public:
     // 120 ms).
     static constexpr int paletteinterval = 1 << 16;
 
-    // A drawing gets its palette from its target's PaletteSource. A drawing without its
+    // A drawing gets its palette from its target's PaletteSource, and the most bytes its
+    // reference orbit and steps may take from the target's deepbytes. A drawing without its
     // palette, reference orbit or steps leaves its surface clear and the failure on its target
     // (CanvasView::failure).
 
@@ -86,9 +87,6 @@ public:
     // The reference orbit the last deep drawing counted against, kept for the next ones.
     const ReferenceCache& reference() const { return orbitcache; }
     void startImage() override { orbitcache.forget(); }
-    // The most bytes the reference orbit and its steps may each take (ReferenceCache::
-    // limitStorage); tests set less to see a drawing without the memory.
-    void limitDeepStorage(std::size_t bytes) { orbitcache.limitStorage(bytes); }
 
 private:
     ReferenceCache orbitcache;

@@ -16,6 +16,7 @@ DrawFailure Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const Mande
     const PreciseView& precise = *view.precise;
     const int n = frame.n;
 
+    orbitcache.limitStorage(view.deepbytes);
     // On the calling thread, which alone may ask the interrupter.
     const ReferenceOrbit::Result made = orbitcache.prepare(precise, n, maxsquarenorm, poll);
     if (made == ReferenceOrbit::Result::Stopped) {

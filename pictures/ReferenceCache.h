@@ -31,8 +31,8 @@ public:
     static constexpr int cycleshare = ReferencePoint::cycleshare;
 
     bool suits(const PreciseView& view, int n, double maxsquarenorm) const;
-    // The most bytes the orbit and its steps may each take (ReferenceOrbit::limitStorage);
-    // tests set less to see a drawing without the memory.
+    // The most bytes the orbit and its steps may each take (ReferenceOrbit::limitStorage): a
+    // drawing's DrawContext::deepbytes.
     void limitStorage(std::size_t bytes)
     {
         held.limitStorage(bytes);

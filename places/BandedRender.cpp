@@ -166,6 +166,7 @@ private:
             image.interrupter = &stop;
         if (job.palettes)
             image.palettes = job.palettes;
+        image.deepbytes = job.deepbytes;
         parts.assign(cut.count, image);
         return true;
     }

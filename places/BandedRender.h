@@ -13,6 +13,9 @@
 
 #include <SDL/SDL.h>
 
+#include <cstddef>
+#include <cstdint>
+
 class PaletteSource;
 class Picture;
 class PreciseView;
@@ -57,6 +60,8 @@ public:
         WorkerPool* pool = nullptr;
         // Where the drawing gets its palettes; none: the heap.
         PaletteSource* palettes = nullptr;
+        // The most bytes a deep drawing's reference orbit and its steps may each take.
+        std::size_t deepbytes = SIZE_MAX;
         // The view in extended precision, already fitted to width x height, for a picture that
         // zooms deeper than a double reaches; it then stands in for `view`.
         const PreciseView* precise = nullptr;

@@ -369,7 +369,7 @@ TEST(BandedRender, DrawingWithoutItsMemoryLeavesNoFile)
         RefusingPalettes refusing;
         BandedRender::Job job = jobOf(m, m.defaultView(), W, H);
         if (c.deep)
-            m.limitDeepStorage(1024);
+            job.deepbytes = 1024;
         else
             job.palettes = &refusing;
         if (c.deep) {

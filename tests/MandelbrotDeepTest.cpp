@@ -400,11 +400,11 @@ TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
             SCOPED_TRACE(testing::Message() << c.name << ", " << threads->threads() << " threads");
             Mandelbrot m;
             m.gradientlength = n;
-            m.limitDeepStorage(c.limit);
             SDL_Surface* s = surface(w, h);
             SDL_FillRect(s, nullptr, 0xFFFFFFFF);
             CanvasView t = targetFor(s, v);
             t.pool = threads;
+            t.deepbytes = c.limit;
             testing::internal::CaptureStderr();
             m.draw(t);
             EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -418,7 +418,7 @@ TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
             EXPECT_EQ(litPixels(s), 0);
             expectNothingRunning(s);
 
-            m.limitDeepStorage(SIZE_MAX);
+            t.deepbytes = SIZE_MAX;
             t.failure = DrawFailure();
             m.draw(t);
             EXPECT_FALSE(t.failure.failed());
