@@ -2,29 +2,12 @@
 // order, and the hidden replies the build writes them with.
 #include "cli/CommandLine.h"
 #include "cli/OptionTable.h"
+#include "TestProgram.h"
 
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
 #include <string>
 #include <vector>
-
-namespace {
-
-using Action = CommandLine::Action;
-
-std::string readAll(FILE* f)
-{
-    std::string text;
-    rewind(f);
-    int c;
-    while ((c = fgetc(f)) != EOF)
-        text.push_back((char)c);
-    return text;
-}
-
-}  // namespace
 
 // The replies' entries and the movie's stand in their own parts, in the table's order, and not
 // in the list of a drawing's options; the manual's numbers are the command line's limits.
@@ -95,33 +78,25 @@ TEST(OptionTable, AnAddedRowIsDescribedInItsPartAlone)
     }
 }
 
-// The build's hidden replies print their parts on the first stream with status 0, and the help
-// names none of them.
+// The build's hidden replies: the program prints each part on standard output, with status 0
+// even after a bad option, and the help names none of them.
 TEST(OptionTable, HiddenRepliesPrintTheManualsParts)
 {
     const OptionTable table = optionTable();
-    struct Case {
+    const struct {
         const char* option;
-        Action action;
         std::string out;
     } cases[] = {
-        {"--manual-options", Action::manual, manualOptions()},
-        {"--manual-replies", Action::manualreplies, manualEntries(table, ManualPart::replies)},
-        {"--manual-movie", Action::manualmovie, manualEntries(table, ManualPart::movie)},
+        {"--manual-options", manualOptions()},
+        {"--manual-replies", manualEntries(table, ManualPart::replies)},
+        {"--manual-movie", manualEntries(table, ManualPart::movie)},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.option);
-        const char* argv[] = {"fractal-viewer", c.option, "--width", "0"};
-        const CommandLine command = parseCommandLine(4, argv);
-        EXPECT_EQ(command.action, c.action);
-        FILE* out = tmpfile();
-        FILE* err = tmpfile();
-        ASSERT_TRUE(out && err);
-        EXPECT_EQ(printReply(command, out, err), 0);
-        EXPECT_EQ(readAll(out), c.out);
-        EXPECT_EQ(readAll(err), "");
-        fclose(out);
-        fclose(err);
+        const ProgramRun r = run({c.option, "--width", "0"}, 20);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
         EXPECT_EQ(usageText().find(c.option), std::string::npos);
     }
 }
