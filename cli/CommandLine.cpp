@@ -714,38 +714,47 @@ std::string versionText()
     return Place::programVersion() + "\n";
 }
 
+namespace {
+
+// The text a reply prints on standard output; none for the actions that print none there.
+std::optional<std::string> replyText(const CommandLine& command, const PictureKinds& kinds)
+{
+    using Action = CommandLine::Action;
+    switch (command.action) {
+    case Action::help:
+        return usageText(kinds);
+    case Action::version:
+        return versionText();
+    case Action::manual:
+        return manualOptions(kinds);
+    case Action::values:
+        return manualValues();
+    case Action::manualreplies:
+        return manualEntries(optionTable(kinds), ManualPart::replies);
+    case Action::manualmovie:
+        return manualEntries(optionTable(kinds), ManualPart::movie);
+    case Action::print:
+        return command.recordtext;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
 int printReply(const CommandLine& command, FILE* out, FILE* err, const PictureKinds& kinds)
 {
-    switch (command.action) {
-    case CommandLine::Action::help:
-        fputs(usageText(kinds).c_str(), out);
+    if (const std::optional<std::string> text = replyText(command, kinds)) {
+        fputs(text->c_str(), out);
         return 0;
-    case CommandLine::Action::version:
-        fputs(versionText().c_str(), out);
-        return 0;
-    case CommandLine::Action::manual:
-        fputs(manualOptions(kinds).c_str(), out);
-        return 0;
-    case CommandLine::Action::values:
-        fputs(manualValues().c_str(), out);
-        return 0;
-    case CommandLine::Action::manualreplies:
-        fputs(manualEntries(optionTable(kinds), ManualPart::replies).c_str(), out);
-        return 0;
-    case CommandLine::Action::manualmovie:
-        fputs(manualEntries(optionTable(kinds), ManualPart::movie).c_str(), out);
-        return 0;
-    case CommandLine::Action::print:
-        fputs(command.recordtext.c_str(), out);
-        return 0;
-    case CommandLine::Action::badfile:
+    }
+    if (command.action == CommandLine::Action::badfile) {
         fprintf(err, "%s: %s\n", program, command.error.c_str());
         return rendernotwritten;
-    default:
-        assert(command.action == CommandLine::Action::usage);
-        fprintf(err, "%s: %s\n%s", program, command.error.c_str(), usageText(kinds).c_str());
-        return badcommandline;
     }
+    assert(command.action == CommandLine::Action::usage);
+    fprintf(err, "%s: %s\n%s", program, command.error.c_str(), usageText(kinds).c_str());
+    return badcommandline;
 }
 
 bool parseRange(const std::string& text, int frames, FrameRange& range, std::string& error)
