@@ -94,6 +94,22 @@ std::string parameterOption(const char* arg, const std::vector<std::string>& par
     return std::find(parameters.begin(), parameters.end(), name) != parameters.end() ? name : "";
 }
 
+// The row an argument names among the table's rows that the line takes (taken), else as a
+// picture's parameter, which is made in parameter; null when it names neither.
+const OptionRow* optionOf(const OptionTable& table, const char* arg,
+                          const std::vector<std::string>& parameters,
+                          const std::function<bool(const OptionRow&)>& taken, OptionRow& parameter)
+{
+    const OptionRow* o = rowOf(table, arg);
+    if (o && taken(*o))
+        return o;
+    const std::string name = parameterOption(arg, parameters);
+    if (name.empty())
+        return nullptr;
+    parameter = parameterRow(name);
+    return &parameter;
+}
+
 // Reads the options of the rows that stand on the line into given; false with the message in
 // error on the first one that is unknown or short of values.
 bool collect(int argc, const char* const* argv, const OptionTable& table,
@@ -106,15 +122,13 @@ bool collect(int argc, const char* const* argv, const OptionTable& table,
             error = "unexpected argument " + quoted(arg);
             return false;
         }
-        const OptionRow* o = rowOf(table, arg.c_str());
-        if (o && (o->kind == OptionKind::reply || (o->use == OptionUse::movie && !movie)))
-            o = nullptr;
         OptionRow parameter;
-        const std::string name = parameterOption(argv[i], parameters);
-        if (!o && !name.empty()) {
-            parameter = parameterRow(name);
-            o = &parameter;
-        }
+        const OptionRow* o = optionOf(
+            table, argv[i], parameters,
+            [movie](const OptionRow& row) {
+                return row.kind != OptionKind::reply && (row.use != OptionUse::movie || movie);
+            },
+            parameter);
         if (!o) {
             error = "unknown option " + quoted(arg.substr(0, arg.find('=')));
             return false;
@@ -136,15 +150,13 @@ bool collectPlace(int argc, const char* const* argv, const OptionTable& table,
     for (int i = 1; i < argc; ++i) {
         if (own[i])
             continue;
-        const OptionRow* o = rowOf(table, argv[i]);
-        if (o && (o->use != OptionUse::drawing || o->action != CommandLine::Action::window))
-            o = nullptr;
         OptionRow parameter;
-        const std::string name = parameterOption(argv[i], parameters);
-        if (!o && !name.empty()) {
-            parameter = parameterRow(name);
-            o = &parameter;
-        }
+        const OptionRow* o = optionOf(
+            table, argv[i], parameters,
+            [](const OptionRow& row) {
+                return row.use == OptionUse::drawing && row.action == CommandLine::Action::window;
+            },
+            parameter);
         if (!o)
             continue;
         const int first = i;
