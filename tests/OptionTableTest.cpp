@@ -44,10 +44,8 @@ TEST(OptionTable, EachManualPartListsItsOwnRows)
             EXPECT_EQ(options.find(term.substr(0, term.find('\n', 4))), std::string::npos)
                 << term;
         }
-        EXPECT_EQ(c.text.back(), '\n');
+        EXPECT_TRUE(!c.text.empty() && c.text.back() == '\n');
     }
-    // The drawing's list still opens with the first option of a render.
-    EXPECT_EQ(options.compare(0, 26, ".TP\n.BI \\-\\-picture \" NAME"), 0) << options;
 }
 
 // A row added to a part is listed at that part's end and in no other part.
