@@ -18,6 +18,7 @@ const char* const heightkey = "height";
 const char* const centrekey = "center";
 const char* const spankey = "span";
 const char* const viewkey = "view";
+const char* const sampleskey = "samples";
 
 namespace {
 
@@ -210,6 +211,12 @@ private:
         } else {
             missing.push_back(precisionkey);
         }
+        // Records from before supersampling have none, and a plain image writes none.
+        if (const Record::Field* f = field(sampleskey)) {
+            if (!readWhole(sampleskey, f->value, 1, maxsamples, whole, error))
+                return false;
+            place.samples = (int)whole;
+        }
         return true;
     }
 
@@ -240,7 +247,8 @@ private:
     void warnUnknown(std::vector<std::string>& warnings) const
     {
         static const char* const common[] = {formatkey, programkey, picturekey, widthkey,
-                                             heightkey, precisionkey, centrekey, spankey, viewkey};
+                                             heightkey, precisionkey, centrekey, spankey, viewkey,
+                                             sampleskey};
         for (const Record::Field& f : fields) {
             bool known = isParameterOf(*picture, f.key);
             for (const char* k : common)
@@ -287,6 +295,8 @@ std::string write(const Location& place)
         fields.push_back(p);
     fields.push_back({widthkey, std::to_string(place.width)});
     fields.push_back({heightkey, std::to_string(place.height)});
+    if (place.samples > 1)
+        fields.push_back({sampleskey, std::to_string(place.samples)});
     fields.push_back({precisionkey, std::to_string(place.precision)});
     fields.push_back({centrekey, place.centre[0] + " " + place.centre[1]});
     fields.push_back({spankey, place.span[0] + " " + place.span[1]});

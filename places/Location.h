@@ -27,6 +27,9 @@ struct Location {
     // The picture's parameters the record gives, by key, in the schema's order.
     std::vector<std::pair<std::string, std::string>> parameters;
     int width = 0, height = 0;  // pixels, 1 to 65535; 0 when the record has none
+    // Each pixel the mean of samples x samples sub-pixels, 1 to LocationRecord::maxsamples; a
+    // record without the key has 1, and one of 1 leaves it out.
+    int samples = 1;
     long precision = 0;         // bits of the corners; 0 when the record has none
     // The view: its centre and plane width and height, or (without them) its corners.
     std::string centre[2];   // re, im; empty when the record has none
@@ -50,9 +53,12 @@ extern const char* const heightkey;
 extern const char* const centrekey;
 extern const char* const spankey;
 extern const char* const viewkey;
+extern const char* const sampleskey;
 
 // The largest image side a record gives, in pixels.
 constexpr int maxside = 65535;
+// The most sub-pixels a side of a pixel: 64 samples of 8 bits sum to 14 bits.
+constexpr int maxsamples = 8;
 
 // Reads a record. False with one line in error for a record that is malformed, of another
 // format, or with a value of the wrong form or out of range. Keys it does not know are left out,

@@ -145,6 +145,24 @@ TEST(LocationRecord, WrittenRecordOfEveryPictureReadsBack)
     }
 }
 
+// A supersampled image records its samples after its size; a plain one writes the record of
+// before, without the key, and a record without it reads as plain.
+TEST(LocationRecord, SamplesStandInTheRecordOnlyAboveOne)
+{
+    Read plain = readRecord(deepRecord);
+    ASSERT_TRUE(plain.ok) << plain.error;
+    EXPECT_EQ(plain.place.samples, 1);
+    EXPECT_EQ(LocationRecord::write(plain.place), deepRecord);
+
+    std::string text = deepRecord;
+    text.insert(text.find("precision = "), "samples = 8\n");
+    Read sampled = readRecord(text);
+    ASSERT_TRUE(sampled.ok) << sampled.error;
+    EXPECT_TRUE(sampled.warnings.empty()) << sampled.warnings[0];
+    EXPECT_EQ(sampled.place.samples, 8);
+    EXPECT_EQ(LocationRecord::write(sampled.place), text);
+}
+
 TEST(LocationRecord, WarnsOfUnknownAndMissingKeysAndGoesOn)
 {
     Read r = readRecord("format = 1\npicture = Mira\nzoom = 12\na = 0.5\nscheme = Red\n"
@@ -212,6 +230,11 @@ TEST(LocationRecord, RefusesAWrongValueWithOneLine)
         {with("span", "-inf"), "span: '-inf' is not a number"},
         {with("precision", "1e3"), "precision: '1e3' is not a whole number"},
         {with("height", "0x10"), "height: '0x10' is not a whole number"},
+        {std::string(deepRecord) + "samples = 0\n", "samples: 0 is outside 1 to 8"},
+        {std::string(deepRecord) + "samples = 9\n", "samples: 9 is outside 1 to 8"},
+        {std::string(deepRecord) + "samples = x\n", "samples: 'x' is not a whole number"},
+        {std::string(deepRecord) + "samples = 2.5\n", "samples: '2.5' is not a whole number"},
+        {std::string(deepRecord) + "samples =\n", "samples: '' is not a whole number"},
     };
     for (const Case& c : cases) {
         Read r = readRecord(c.text);
