@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -63,17 +64,29 @@ struct Surfaces {
     }
 };
 
-// How an image is cut: parts of equal width side by side (the last one narrower), in bands of
-// equal height (the last one lower).
+bool sampled(const BandedRender::Job& job) { return job.samples > 1; }
+
+// The sides of the image the picture is drawn over: the file's, or its sub-pixels'.
+int drawnWidth(const BandedRender::Job& job)
+{
+    return sampled(job) ? job.subpixels->width : job.width;
+}
+int drawnHeight(const BandedRender::Job& job)
+{
+    return sampled(job) ? job.subpixels->height : job.height;
+}
+
+// How the drawing is cut: parts of equal width side by side (the last one narrower), in bands
+// of equal height (the last one lower).
 struct Cut {
     int count;        // parts across
     int width;        // columns of a part
     int rows;         // rows of a band
-    size_t rowbytes;  // of a whole image row
+    size_t rowbytes;  // of a whole drawn row
 
     explicit Cut(const BandedRender::Job& job)
     {
-        const int w = job.width, h = job.height;
+        const int w = drawnWidth(job), h = drawnHeight(job);
         const int partwidth = std::max(1, std::min(job.partwidth, BandedRender::widestpart));
         count = (w + partwidth - 1) / partwidth;
         width = (w + count - 1) / count;
@@ -82,6 +95,9 @@ struct Cut {
                                 : (int)std::min<size_t>(
                                       std::max<size_t>(1, BandedRender::bandbytes / rowbytes),
                                       (size_t)std::min(h, BandedRender::tallestband));
+        // Whole blocks of sub-pixel rows: bandbytes holds maxsamples rows of the widest drawing,
+        // and h is a multiple of the samples.
+        rows = std::max(job.samples, rows / job.samples * job.samples);
     }
 };
 
@@ -97,7 +113,7 @@ public:
     {
         if (!makeParts() || !openStream(file))
             return;
-        const int h = job.height;
+        const int h = drawnHeight(job);
         for (int top = 0; top < h; top += cut.rows) {
             const int n = std::min(cut.rows, h - top);
             Surfaces shorter;
@@ -137,8 +153,9 @@ private:
     // the whole image, and its scales.
     bool makeParts()
     {
+        const int w = drawnWidth(job);
         for (int k = 0; k < cut.count; ++k) {
-            const int pw = std::min(cut.width, job.width - k * cut.width);
+            const int pw = std::min(cut.width, w - k * cut.width);
             SDL_Surface* s = BandedRender::makeSurface(pw, cut.rows);
             if (job.watcher)
                 job.watcher->surfaceMade(s, pw, cut.rows);
@@ -147,13 +164,18 @@ private:
             full.all.push_back(s);
         }
         image.surface = full.all[0];
-        image.imagewidth = job.width;
-        image.imageheight = job.height;
+        image.imagewidth = w;
+        image.imageheight = drawnHeight(job);
         image.keepaspect = job.picture->keepsAspect();
         if (job.pool)
             image.pool = job.pool;
         if (job.precise) {
-            image.set(*job.precise);
+            image.set(sampled(job) ? job.subpixels->precise : *job.precise);
+        } else if (sampled(job)) {
+            image.view = job.subpixels->view;
+            image.keepaspect = false;
+            image.updateScale();
+            image.keepaspect = job.picture->keepsAspect();
         } else if (job.fitted) {
             image.view = job.view;
             image.keepaspect = false;
@@ -178,7 +200,9 @@ private:
                                 BandedRender::encoderbytes / PngStream::bytesPerThread(job.width)));
         if (job.record) {
             Location place = *job.record;
-            Place::describe(job.precise, image.view, job.width, job.height, place);
+            place.samples = job.samples;
+            Place::describe(job.precise, sampled(job) ? job.view : image.view, job.width,
+                            job.height, place);
             png.setTextChunks({{LocationRecord::keyword, LocationRecord::write(place)}});
         }
         if (job.watcher)
@@ -186,6 +210,10 @@ private:
         out.result = png.open(file, job.width, job.height, threads);
         out.error = png.error();
         row.resize(cut.count > 1 ? cut.rowbytes : 0);
+        if (sampled(job)) {
+            sums.assign((size_t)job.width * 4, 0);
+            mean.resize((size_t)job.width * 4);
+        }
         return out.result == Result::written;
     }
 
@@ -243,21 +271,52 @@ private:
         return true;
     }
 
-    // Hands the band's n rows to the encoder, joining the parts' pieces of each row.
+    // Row y of the band, the parts' pieces joined.
+    const unsigned char* drawnRow(int y)
+    {
+        if (cut.count == 1) {
+            const SDL_Surface* s = parts[0].surface;
+            return (const unsigned char*)s->pixels + (size_t)y * s->pitch;
+        }
+        for (const CanvasView& part : parts) {
+            const SDL_Surface* s = part.surface;
+            memcpy(&row[(size_t)part.originx * 4], (const Uint8*)s->pixels + (size_t)y * s->pitch,
+                   (size_t)s->w * 4);
+        }
+        return row.data();
+    }
+
+    // Adds a row of sub-pixels into the sums of its image row; after the last row of the block,
+    // hands the row of their means to the encoder.
+    Result addSamples(const unsigned char* drawn)
+    {
+        const size_t n = (size_t)job.samples;
+        for (size_t x = 0; x < sums.size(); x += 4)
+            for (size_t k = 0; k < n; ++k)
+                for (size_t c = 0; c < 4; ++c)
+                    sums[x + c] += drawn[x * n + k * 4 + c];
+        if (++summed < job.samples)
+            return Result::written;
+        summed = 0;
+        const uint32_t count = (uint32_t)(n * n);
+        for (size_t i = 0; i < sums.size(); ++i) {
+            mean[i] = (unsigned char)((sums[i] + count / 2) / count);
+            sums[i] = 0;
+        }
+        return png.write(mean.data(), 1);
+    }
+
+    // Hands the band's n rows to the encoder, joining the parts' pieces of each row, or their
+    // means over blocks of sub-pixels.
     bool writeBand(int n)
     {
         Result written = Result::written;
-        if (cut.count == 1 && (size_t)parts[0].surface->pitch == cut.rowbytes) {
+        if (!sampled(job) && cut.count == 1 &&
+            (size_t)parts[0].surface->pitch == cut.rowbytes) {
             written = png.write((const unsigned char*)parts[0].surface->pixels, n);
         } else {
-            for (int y = 0; y < n && written == Result::written; ++y) {
-                for (const CanvasView& part : parts) {
-                    const SDL_Surface* s = part.surface;
-                    memcpy(&row[(size_t)part.originx * 4],
-                           (const Uint8*)s->pixels + (size_t)y * s->pitch, (size_t)s->w * 4);
-                }
-                written = png.write(row.data(), 1);
-            }
+            for (int y = 0; y < n && written == Result::written; ++y)
+                written = sampled(job) ? addSamples(drawnRow(y)) : png.write(drawnRow(y), 1);
         }
         if (written == Result::written)
             return true;
@@ -275,7 +334,11 @@ private:
     CanvasView image;
     std::vector<CanvasView> parts;
     PngStream png;
-    std::vector<unsigned char> row;  // a whole image row, joined from the parts
+    std::vector<unsigned char> row;  // a whole drawn row, joined from the parts
+    // The channels' sums of an image row over the sub-pixel rows added so far, and their means.
+    std::vector<uint32_t> sums;
+    std::vector<unsigned char> mean;
+    int summed = 0;
 };
 
 Outcome drawAndWrite(const BandedRender::Job& job, FILE* file)
@@ -325,7 +388,15 @@ BandedRender::Outcome BandedRender::render(const Job& job, const char* filename)
 {
     Outcome out;
     if (job.picture == nullptr || job.width < 1 || job.width > maxside || job.height < 1 ||
-        job.height > maxside) {
+        job.height > maxside || job.samples < 1 || job.samples > LocationRecord::maxsamples) {
+        out.result = Result::badsize;
+        return out;
+    }
+    // The sides and the samples are checked above: their products fit an int.
+    if (sampled(job) && (!job.subpixels || !job.fitted ||
+                         job.subpixels->width != job.width * job.samples ||
+                         job.subpixels->height != job.height * job.samples ||
+                         job.subpixels->width > maxside || job.subpixels->height > maxside)) {
         out.result = Result::badsize;
         return out;
     }

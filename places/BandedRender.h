@@ -69,18 +69,25 @@ public:
         // only its scales are worked out.
         bool fitted = false;
         // The place the file records, with its picture and parameters; the render fills in the
-        // view and the size it draws. None: the file records no place.
+        // view, the size and the samples it draws. None: the file records no place.
         const Location* record = nullptr;
-        // The cut of the image: columns of a part at most, and rows of a band (0: as many as
-        // bandbytes hold, at most tallestband). Tests cut small.
+        // Each pixel the mean of samples x samples sub-pixels, 1 to LocationRecord::maxsamples,
+        // in a fitted job: the picture is drawn over subpixels, the same view over samples times
+        // the width and the height (Place::sampledDrawing), and each channel of a block's sum
+        // divided by its count, rounded to nearest with halves up. The file records the view and
+        // the size above.
+        int samples = 1;
+        const Place::Drawing* subpixels = nullptr;
+        // The cut of the drawing: columns of a part at most, and rows of a band (0: as many as
+        // bandbytes hold, at most tallestband), whole blocks of samples rows. Tests cut small.
         int partwidth = widestpart;
         int bandrows = 0;
     };
 
-    // How a render ended (cancelled: the watcher cancelled it; badsize: no picture, or a side
-    // outside 1 to maxside; notdrawn: the picture could not be drawn, and no file is left), and
-    // whether the drawing was stopped by the interrupter: the file
-    // then holds what was drawn, the rest of the image transparent black.
+    // How a render ended (cancelled: the watcher cancelled it; badsize: no picture, a side
+    // outside 1 to maxside, or samples without sub-pixels of their size; notdrawn: the picture
+    // could not be drawn, and no file is left), and whether the drawing was stopped by the
+    // interrupter: the file then holds what was drawn, the rest of the image transparent black.
     struct Outcome : SaveError {
         bool interrupted = false;
     };

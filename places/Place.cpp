@@ -329,6 +329,36 @@ void Place::describe(const PreciseView* precise, const ViewRect& view, int w, in
         out.corners[i] = t.corners[i];
 }
 
+bool Place::sampledDrawing(const Drawing& d, int samples, Picture& picture, Drawing& out,
+                           std::string& error)
+{
+    const std::string key = LocationRecord::sampleskey;
+    // Both sides are at most maxside, and samples at most maxsamples: the products fit an int.
+    if (samples < 1 || samples > LocationRecord::maxsamples || d.width < 1 || d.height < 1 ||
+        d.width > LocationRecord::maxside || d.height > LocationRecord::maxside) {
+        error = key + ": " + std::to_string(samples) + " samples a side of " +
+                sizeText(d.width, d.height) + " pixels cannot be drawn";
+        return false;
+    }
+    const int w = d.width * samples, h = d.height * samples;
+    if (w > LocationRecord::maxside || h > LocationRecord::maxside) {
+        error = key + ": " + std::to_string(samples) + " samples a side of " +
+                sizeText(d.width, d.height) + " pixels draw " + sizeText(w, h) + ", beyond " +
+                std::to_string(LocationRecord::maxside) + " pixels a side";
+        return false;
+    }
+    Location f;
+    describe(picture.deepZoom() ? &d.precise : nullptr, d.view, d.width, d.height, f);
+    f.width = w;
+    f.height = h;
+    std::string why;
+    if (!work(f, true, picture, out, why)) {
+        error = key + ": " + std::to_string(samples) + " samples a side: " + why;
+        return false;
+    }
+    return true;
+}
+
 bool Place::merge(const Location* record, const Options& options, Location& out, bool& exact,
            std::string& error)
 {
@@ -386,6 +416,8 @@ bool Place::merge(const Location* record, const Options& options, Location& out,
     if (centre || span)
         for (std::string& c : f.corners)
             c.clear();
+    if (o.samples > 0)
+        f.samples = o.samples;
     for (const auto& given : o.parameters) {
         bool replaced = false;
         for (auto& p : f.parameters)
@@ -431,6 +463,7 @@ Location Place::record(const PictureSet& pictures) const
     Location place;
     place.program = programVersion();
     place.picture = pictures.kinds[i].name;
+    place.samples = samples;
     const Picture& p = pictures[i];
     for (const Parameter& row : pictures.kinds[i].parameters) {
         auto given = parameters.find(row.name);

@@ -58,6 +58,13 @@ struct Place {
     static void describe(const PreciseView* precise, const ViewRect& view, int w, int h,
                          Location& out);
 
+    // The drawing of the same view over samples times d's width and height, as a record of that
+    // size with d's view draws it: the sub-pixels of an image supersampled from d. False, with
+    // one line in error, when a side would pass LocationRecord::maxside or the view cannot be
+    // drawn at that size.
+    static bool sampledDrawing(const Drawing& d, int samples, Picture& picture, Drawing& out,
+                               std::string& error);
+
     // The fields a command line gives a place, as text; each empty when not given.
     struct Options {
         std::string picture;
@@ -66,6 +73,7 @@ struct Place {
         std::vector<std::string> centre;   // re im
         std::vector<std::string> span;     // w, or w h
         std::vector<std::pair<std::string, std::string>> parameters;  // by the picture's keys
+        int samples = 0;  // 1 to LocationRecord::maxsamples; 0: not given
 
         // True when a field but the parameters is given.
         bool placed() const
@@ -89,14 +97,18 @@ struct Place {
     std::map<std::string, double> parameters;
     // The image's size and the view, fitted to it.
     Drawing drawing;
+    // Each pixel the mean of samples x samples sub-pixels, drawn over subpixels (with samples
+    // above 1).
+    int samples = 1;
+    Drawing subpixels;
 
     // The place of the picture of the set at index as it stands, over drawing.
     static Place of(const PictureSet& pictures, int index, const Drawing& drawing);
     // Sets the parameters on the picture of the set (the other pictures keep theirs) and gives
     // that picture.
     Picture& applyTo(PictureSet& pictures) const;
-    // The record's picture and parameters (as the command line spells them) and the program's
-    // version; the view and the size are the render's to fill in.
+    // The record's picture, parameters (as the command line spells them) and samples and the
+    // program's version; the view and the size are the render's to fill in.
     Location record(const PictureSet& pictures) const;
     // The program's name and version, as a record names its writer and --version tells.
     static std::string programVersion();

@@ -9,6 +9,7 @@
 #include "canvas/WorkerPool.h"
 #include "SurfacePng.h"
 #include "pictures/PictureSet.h"
+#include "places/Place.h"
 #include "TestFolder.h"
 #include "TestPng.h"
 #include "TestSurfaces.h"
@@ -78,7 +79,97 @@ PreciseView viewAbout(const char* x, const char* y, double width, double height,
     return v;
 }
 
+// The drawing of the rectangle over w x h pixels, fitted as the command line fits it.
+Place::Drawing drawingOf(Picture& p, ViewRect v, int w, int h)
+{
+    Location f;
+    f.width = w;
+    f.height = h;
+    const double corners[4] = {v.x1, v.y1, v.x2, v.y2};
+    for (int i = 0; i < 4; ++i)
+        f.corners[i] = std::to_string(corners[i]);
+    Place::Drawing d;
+    std::string error;
+    EXPECT_TRUE(Place::work(f, false, p, d, error)) << error;
+    return d;
+}
+
 }  // namespace
+
+// Every picture supersampled at 2 and 3 samples a side, its drawing cut into parts and bands
+// that end inside blocks of sub-pixels, against the block means of a plain render of the same
+// view at 2 and 3 times the size.
+TEST(BandedRender, SamplesAreTheBlockMeansOfTheLargerImage)
+{
+    Pictures p;
+    const struct {
+        const char* name;
+        Picture* picture;
+    } pictures[] = {{"mandelbrot", &p.mandelbrot}, {"feigenbaum", &p.feigenbaum},
+                    {"mira", &p.mira},             {"hfractal", &p.hfractal},
+                    {"pythagoras", &p.pythagorastree}, {"sierpinski", &p.sierpinski}};
+    const int W = 91, H = 67;
+    Folder folder;
+    const std::string sampled = folder.file("sampled.png"), big = folder.file("big.png");
+    WorkerPool pool(3);
+    long halves = 0;
+    testing::internal::CaptureStdout();  // Mira's summary line
+    for (const auto& named : pictures)
+        for (int n : {2, 3}) {
+            SCOPED_TRACE(testing::Message() << named.name << " at " << n);
+            Picture* picture = named.picture;
+            const Place::Drawing d = drawingOf(*picture, picture->defaultView(), W, H);
+            Place::Drawing sub;
+            std::string error;
+            ASSERT_TRUE(Place::sampledDrawing(d, n, *picture, sub, error)) << error;
+            BandedRender::Job job = BandedRender::jobOf(*picture, d, nullptr);
+            job.samples = n;
+            job.subpixels = &sub;
+            job.partwidth = 97;
+            job.bandrows = 61;
+            job.pool = &pool;
+            ASSERT_EQ(BandedRender::render(job, sampled.c_str()).result, SaveResult::written);
+            ASSERT_EQ(BandedRender::render(BandedRender::jobOf(*picture, sub, nullptr),
+                                           big.c_str())
+                          .result,
+                      SaveResult::written);
+            const DecodedPng a = decodePng(sampled), b = decodePng(big);
+            ASSERT_EQ(a.problem, "");
+            ASSERT_EQ(a.width, (unsigned)W);
+            ASSERT_EQ(a.height, (unsigned)H);
+            ASSERT_EQ(b.width, (unsigned)(n * W));
+            EXPECT_TRUE(a.pixels == blockMeans(b, n, halves));
+        }
+    testing::internal::GetCapturedStdout();
+    EXPECT_GT(halves, 0) << "no block fell on a half";
+}
+
+// Samples outside 1 to 8, or without sub-pixels of their size, make nothing.
+TEST(BandedRender, SamplesWithoutTheirSubpixelsMakeNothing)
+{
+    Mandelbrot m;
+    Folder folder;
+    const std::string path = folder.file("refused.png");
+    const Place::Drawing d = drawingOf(m, m.defaultView(), 40, 30);
+    Place::Drawing sub;
+    std::string error;
+    ASSERT_TRUE(Place::sampledDrawing(d, 2, m, sub, error)) << error;
+    const struct {
+        int samples;
+        const Place::Drawing* subpixels;
+    } cases[] = {{0, &sub}, {9, &sub}, {2, nullptr}, {3, &sub}, {-1, nullptr}};
+    for (const auto& c : cases) {
+        Record record;
+        BandedRender::Job job = BandedRender::jobOf(m, d, nullptr);
+        job.samples = c.samples;
+        job.subpixels = c.subpixels;
+        job.watcher = &record;
+        EXPECT_EQ(BandedRender::render(job, path.c_str()).result, SaveResult::badsize)
+            << c.samples;
+        EXPECT_TRUE(record.surfaces.empty());
+    }
+    EXPECT_TRUE(folder.entries().empty());
+}
 
 // Every picture, in its default view and in a zoom whose shapes reach far beyond the image, cut
 // into parts of 97 columns and bands of 61 rows, against the same picture drawn on one surface

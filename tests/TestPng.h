@@ -67,4 +67,23 @@ inline DecodedPng decodePng(const std::string& path)
     return d;
 }
 
+// The image of n x n blocks of big, each channel's mean rounded to nearest, halves up; halves
+// counts the channels that fell on a half.
+inline std::vector<unsigned char> blockMeans(const DecodedPng& big, unsigned n, long& halves)
+{
+    const unsigned w = big.width / n, h = big.height / n;
+    std::vector<unsigned char> out((size_t)w * h * 4);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            for (unsigned c = 0; c < 4; ++c) {
+                unsigned sum = 0;
+                for (unsigned j = 0; j < n; ++j)
+                    for (unsigned i = 0; i < n; ++i)
+                        sum += big.pixels[(((size_t)y * n + j) * big.width + x * n + i) * 4 + c];
+                halves += 2 * sum % (n * n) == 0 && sum % (n * n) != 0;
+                out[((size_t)y * w + x) * 4 + c] = (unsigned char)((2 * sum + n * n) / (2 * n * n));
+            }
+    return out;
+}
+
 #endif
