@@ -411,6 +411,12 @@ private:
         const bool own = !record || given.placed();
         if (!placed)
             return own ? fail(asOption(why)) : failFile(why);
+        // The viewer draws one sample a pixel; a render or a movie the sub-pixels of its own.
+        if (!window && fields.samples > 1) {
+            r.place.samples = fields.samples;
+            if (!Place::sampledDrawing(drawing, fields.samples, p, r.place.subpixels, why))
+                return own || given.samples > 0 ? fail(asOption(why)) : failFile(why);
+        }
         if (given.corners.empty()) {
             // The picture's default view as it stands, or the view the place gives.
             if (record || !given.centre.empty() || !given.span.empty())

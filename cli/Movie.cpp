@@ -41,7 +41,7 @@ struct Lanes {
     MovieResult result = MovieResult::complete;
     size_t dropped = (size_t)-1;  // the first frame, in the order of todo, not drawn
     int failed = 0;               // the frame that could not be written
-    BandedRender::Outcome failure;
+    std::string why;              // and why
 
     // A frame's progress for the display, and the stop for the drawing.
     class Watcher : public BandedRender::Watcher {
@@ -66,15 +66,29 @@ struct Lanes {
             drawing.width = w;
             drawing.height = h;
             drawing.usePrecise();
-            BandedRender::Job render = BandedRender::jobOf(job.picture(lane), drawing, &job.record);
+            Picture& picture = job.picture(lane);
+            BandedRender::Job render = BandedRender::jobOf(picture, drawing, &job.record);
             render.pool = pool;
             render.watcher = &watcher;
-            const std::string file = frameFile(job.folder, k);
-            BandedRender::Outcome out = BandedRender::render(render, file.c_str());
+            // The sub-pixels of each frame as a render of its record draws them.
+            Place::Drawing subpixels;
+            std::string reason;
+            BandedRender::Outcome out;
+            if (job.record.samples > 1 &&
+                !Place::sampledDrawing(drawing, job.record.samples, picture, subpixels, reason)) {
+                out.result = SaveResult::notdrawn;
+            } else {
+                render.samples = job.record.samples;
+                render.subpixels = &subpixels;
+                const std::string file = frameFile(job.folder, k);
+                out = BandedRender::render(render, file.c_str());
+            }
             if (out.result == SaveResult::written) {
                 progress.frameDone(lane);
                 continue;
             }
+            if (reason.empty())
+                reason = describe(out);
             std::lock_guard<std::mutex> hold(lock);
             halt = true;
             dropped = std::min(dropped, at);
@@ -86,7 +100,7 @@ struct Lanes {
             } else if (result != MovieResult::failed) {
                 result = MovieResult::failed;
                 failed = k;
-                failure = out;
+                why = reason;
             }
             return;
         }
@@ -159,7 +173,7 @@ MovieResult runMovie(const MovieJob& job, FILE* err)
     case MovieResult::failed:
         fprintf(err, "fractal-viewer: frame %d could not be written to %s: %s\n", shared.failed,
                 printableName(frameFile(job.folder, shared.failed)).c_str(),
-                describe(shared.failure).c_str());
+                shared.why.c_str());
         break;
     default:
         break;
@@ -184,7 +198,9 @@ int runMovieCommand(const CommandLine& c, FILE* err)
     const RenderRequest& r = c.request;
     const Place::Drawing& d = r.place.drawing;
     const int threads = WorkerPool::configuredThreads();
-    const int lanes = movieLanes(threads, d.width, d.height);
+    // The lanes share the threads and the memory of the frames' drawings, of sub-pixels if any.
+    const Place::Drawing& drawn = r.place.samples > 1 ? r.place.subpixels : d;
+    const int lanes = movieLanes(threads, drawn.width, drawn.height);
     // Each lane's pictures, made anew for every frame.
     std::vector<std::unique_ptr<PictureSet>> sets(lanes);
     auto fresh = [&](int lane) -> Picture& {

@@ -28,7 +28,8 @@ struct MovieJob {
     int lanes = 1;
     std::function<Picture&(int lane)> picture;
     int threads = 1;
-    // The record of the frames' picture and parameters; each frame's file carries it with the
+    // The record of the frames' picture, parameters and samples (each frame drawn over its
+    // sub-pixels as Place::sampledDrawing makes them); each frame's file carries it with the
     // frame's view and size, which also tells a frame already drawn from a file of another
     // movie. deep: the frames' views are held at their own precision (the picture zooms deep).
     Location record;

@@ -253,6 +253,36 @@ void imageRows(OptionTable& t, const PictureKinds& kinds)
                     ".BR \\-\\-view ,\n.B \\-\\-center\nor a location, three quarters of the "
                     "width, the\nratio of the drawing window as it opens.\n";
     t.push_back(height);
+
+    OptionRow samples;
+    samples.name = LocationRecord::sampleskey;
+    samples.kind = OptionKind::whole;
+    samples.use = OptionUse::files;
+    samples.placeholders = "N";
+    samples.lowest = 1;
+    samples.highest = LocationRecord::maxsamples;
+    samples.target = [](CommandLine& c, const OptionValue& v) { c.place.samples = (int)v.whole; };
+    const std::string most = std::to_string(samples.highest);
+    samples.help = "with --render or --movie: each pixel the mean of N x N\n"
+                   "samples, the view drawn N times as wide and high, each\n"
+                   "channel rounded to nearest, halves up; 1 to " + most + " (1)";
+    samples.manual =
+        manualTerm(samples.name, samples.placeholders) +
+        "With\n.B \\-\\-render\nor\n.BR \\-\\-movie ,\n"
+        "each pixel is the mean of\n.IR N \" x \" N\nsamples, 1 to " + most +
+        " (1): the picture is drawn over the same view\n.I N\n"
+        "times as wide and as high, and each channel of every block of\n.IR N \" x \" N\n"
+        "of its pixels is averaged, rounded to the nearest value, halves up.\n"
+        "Every picture is drawn so: the lines of the H\\-fractal, the Pythagoras tree\n"
+        "and the Sierpinski triangle and the points of the Feigenbaum diagram and the\n"
+        "Mira attractor come out smoothed, each pixel as bright as they cover it, the\n"
+        "lines 1/\\fIN\\fP of a pixel wide.\n"
+        "The drawing's sides,\n.I N\ntimes the image's, are at most " +
+        std::to_string(maxrenderside) +
+        " pixels, and its pixel no narrower than\nthe viewer's narrowest.\n"
+        "The record keeps the samples; the viewer opens at the place of such a file and\n"
+        "draws it, and\n.B Save PNG\nwrites, one sample a pixel.\n";
+    t.push_back(samples);
 }
 
 // The view: its corners, or its centre and span, or a location file's place.

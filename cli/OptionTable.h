@@ -22,8 +22,9 @@ enum class OptionKind {
 };
 
 // Where an option may stand: on any line (the window's too), on a line that draws (a render or
-// a movie), on a movie's line only, or on a line of --print-location only.
-enum class OptionUse { anywhere, drawing, movie, print };
+// a movie), on a movie's line only, on a line of --print-location only, or on a line that
+// writes files (a render or a movie, not the window's).
+enum class OptionUse { anywhere, drawing, movie, print, files };
 
 // Where the manual describes an option: in the list of a drawing's options, with the parameters
 // after it; among the replies that stand on their own; or under the zoom movies.

@@ -67,6 +67,8 @@ int runRender(const RenderRequest& r, FILE* err)
     const Location record = r.place.record(pictures);
     BandedRender::Job job =
         BandedRender::jobOf(r.place.applyTo(pictures), r.place.drawing, &record);
+    job.samples = r.place.samples;
+    job.subpixels = &r.place.subpixels;
     // Every core draws, unless FRACTAL_THREADS says otherwise.
     WorkerPool pool(WorkerPool::configuredThreads());
     job.pool = &pool;

@@ -180,6 +180,12 @@ TEST(RenderCommand, BadValuesAreRefusedWithTheirMessage)
         {{"--order", "3"},
          "--order applies to hfractal, pythagoras and sierpinski only, not to mandelbrot"},
         {{"--colour", "red"}, "unknown option '--colour'"},
+        {{"--samples", "0"}, "--samples: 0 is outside 1 to 8"},
+        {{"--samples", "9"}, "--samples: 9 is outside 1 to 8"},
+        {{"--samples", "x"}, "--samples: 'x' is not a whole number"},
+        {{"--samples", ""}, "--samples: '' is not a whole number"},
+        {{"--samples="}, "--samples: '' is not a whole number"},
+        {{"--samples"}, "--samples needs a value"},
     };
     const std::string usage = usageText();
     for (const Case& c : cases) {
@@ -485,6 +491,22 @@ bool holdsTemporary(const Folder& folder)
 
 // Each of the four stop signals, sent once the temporary file of a large render exists: status
 // 1, one line, no temporary file, and the target as it was (a file there keeps its bytes).
+// A supersampled render stopped by a signal once its file is begun leaves nothing either.
+TEST(RenderCommand, StopSignalsLeaveNoSupersampledFile)
+{
+    Folder folder;
+    const std::string path = folder.file("sampled.png");
+    bool signalled = false;
+    ProgramRun r = runAndSignal({"--render", path, "--width", "8000", "--height", "3000",
+                                 "--samples", "3", "--gradient", "20000"},
+                                SIGTERM, [&] { return holdsTemporary(folder); }, signalled);
+    ASSERT_TRUE(signalled) << "the render ended before its temporary file was seen";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "fractal-viewer: " + path + " could not be written: the render was cancelled\n");
+    EXPECT_TRUE(folder.entries().empty());
+}
+
 TEST(RenderCommand, StopSignalsLeaveTheTargetAsItWas)
 {
     struct Case {
