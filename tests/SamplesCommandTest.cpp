@@ -1,6 +1,7 @@
 // Supersampled renders and movies from the command line, run as the program's own processes:
 // their pixels against the block means of a plain render of the larger image, their records
-// read back, and the frames of a supersampled movie against renders of their records.
+// read back, the drawings refused, the memory of a large one, and the frames of a supersampled
+// movie against renders of their records.
 #include "cli/Movie.h"
 
 #include "TestFolder.h"
@@ -216,4 +217,24 @@ TEST(SamplesCommand, MovieFramesAreRendersOfTheirRecords)
         EXPECT_NE(contents(frameFile(movie.path, k)), frames[k - 1]);
         EXPECT_EQ(recordOf(frameFile(movie.path, k)).find("samples"), std::string::npos);
     }
+}
+
+// 8 samples a side of 8000 x 2000 pixels are a drawing of 64000 x 16000, 4 GB as one surface:
+// drawn in bands of whole blocks, the render ends within an address space of 1 GB.
+TEST(SamplesCommand, LargeSupersampledRenderStaysWithinItsMemory)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory is no measure of the program's";
+#endif
+    Folder folder;
+    const std::string path = folder.file("large.png");
+    const ProgramRun r = run({"--render", path, "--picture", "sierpinski", "--order", "3",
+                              "--width", "8000", "--height", "2000", "--samples", "8", "--view",
+                              "-2", "-0.5", "2", "0.5"},
+                             50, {}, (rlim_t)1 << 30);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const DecodedPng d = decodePng(path);
+    ASSERT_EQ(d.problem, "");
+    EXPECT_EQ(d.width, 8000u);
+    EXPECT_EQ(d.height, 2000u);
 }
