@@ -5,6 +5,7 @@
 #define CANVASVIEW_H
 
 #include "canvas/DrawFailure.h"
+#include "canvas/DrawProgress.h"
 #include "canvas/Surface.h"
 #include "canvas/Interrupter.h"
 #include "canvas/ViewRect.h"
@@ -93,6 +94,9 @@ struct DrawContext {
     std::size_t deepbytes = SIZE_MAX;
     // Counts and steers the plotting; only tests put one in.
     PlotProbe* probe = nullptr;
+    // Where a picture that tells its progress tells it (the Mandelbrot set); none: nobody
+    // listens.
+    DrawProgress* progress = nullptr;
     // Set by a picture whose drawing could not be made (its surface then holds the clear
     // colour); the caller clears it before a drawing and reads it after.
     DrawFailure failure;
@@ -103,7 +107,17 @@ struct DrawContext {
     static WorkerPool& callingThread();
 
     // At the start of an interruptible drawing, and between its pieces of work.
-    void startDrawing() { interrupter->start(); }
+    void startDrawing()
+    {
+        interrupter->start();
+        if (progress)
+            progress->start();
+    }
+    // The meter of one phase of the drawing, over the share from to to of its whole.
+    PhaseMeter meter(DrawProgress::Phase phase, double from, double to) const
+    {
+        return {progress, phase, from, to};
+    }
     bool stopRequested() { return interrupter->check(); }
 };
 

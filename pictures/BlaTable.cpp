@@ -92,7 +92,8 @@ BlaTable::Step merge(const BlaTable::Step& first, const BlaTable::Step& second, 
 }  // namespace
 
 BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
-                                 const std::function<bool()>& stop, std::size_t maxbytes)
+                                 const std::function<bool()>& stop, std::size_t maxbytes,
+                                 const PhaseMeter& meter)
 {
     std::vector<std::vector<Step>>().swap(levels);
     complete = false;
@@ -102,7 +103,14 @@ BlaTable::Result BlaTable::build(const ReferenceOrbit& orbit, double dcmax,
     const double* Z = orbit.data();
     const double limit = orbit.maxSquareNorm();
     long merges = 0;
-    auto stopped = [&] { return ++merges % stopinterval == 0 && stop && stop(); };
+    meter.at(0);
+    // The levels hold fewer steps than the orbit has iterates.
+    auto stopped = [&] {
+        if (++merges % stopinterval != 0)
+            return false;
+        meter.at((double)merges / (double)std::max(1L, last));
+        return stop && stop();
+    };
     Result result = Result::Complete;
     try {
         // Single steps from iterates 1 to last - 1, the first stored level pairs them.

@@ -4,6 +4,7 @@
 #ifndef BLATABLE_H
 #define BLATABLE_H
 
+#include "canvas/DrawProgress.h"
 #include "canvas/ExtendedDouble.h"
 #include "pictures/Complex.h"
 
@@ -52,9 +53,10 @@ public:
     // The tables over the orbit for differences dc up to dcmax in modulus. stop (may be empty)
     // is called every stopinterval merges and ends the build when it returns true. Every result
     // but Complete leaves no steps, and then find never finds one. Steps that would take more
-    // than maxbytes are OutOfMemory, as steps that the allocator refuses.
+    // than maxbytes are OutOfMemory, as steps that the allocator refuses. meter hears the share
+    // of the merges done at every call of stop.
     Result build(const ReferenceOrbit& orbit, double dcmax, const std::function<bool()>& stop,
-                 std::size_t maxbytes = SIZE_MAX);
+                 std::size_t maxbytes = SIZE_MAX, const PhaseMeter& meter = PhaseMeter());
 
     // The longest step from iterate m (at least 1) of at most room iterations that is valid for
     // a difference of size |re| + |im|, with its length; nullptr when no stored step is.

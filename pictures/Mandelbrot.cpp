@@ -110,7 +110,8 @@ void Mandelbrot::draw(CanvasView& view)
             // An orbit that comes back never escapes: its count is the limit, found sooner.
             const PlaneCounter counter(view, n, maxsquarenorm, path,
                                        MandelbrotKernel::Loop::CycleStop);
-            MandelbrotBlocks::draw(pool, frame, counter, poll);
+            MandelbrotBlocks::draw(pool, frame, counter, poll,
+                                   view.meter(DrawProgress::Phase::pixels, 0, 1));
         }
     } catch (const std::bad_alloc&) {
         // The counters' grids and the tiles' bookkeeping; the pool holds no task by then.

@@ -4,6 +4,7 @@
 #include "canvas/CanvasView.h"
 #include "canvas/WorkerPool.h"
 
+#include <atomic>
 #include <limits.h>
 #include <memory>
 #include <new>
@@ -210,7 +211,8 @@ MandelbrotBlocks::Layout MandelbrotBlocks::layout(int w, int h, int threads)
 }
 
 bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
-                            const ColumnCounter& counter, const std::function<bool()>& poll)
+                            const ColumnCounter& counter, const std::function<bool()>& poll,
+                            const PhaseMeter& meter)
 {
     SDL_Surface* s = frame.surface;
     if (s == nullptr || s->w <= 0 || s->h <= 0)
@@ -248,13 +250,28 @@ bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
 
     if (mappedall) {
         const Job job = {frame, counter, l, mapped.get(), mapColor(s->format, frame.palette[0]), pool, done};
-        pool.run(tiles, [&](int t) { drawTile(job, t); }, poll);
+        // Read by the poll on this thread while the workers count them.
+        std::atomic<int> finished{0};
+        const std::function<bool()> told = [&] {
+            meter.at((double)finished.load(std::memory_order_relaxed) / tiles);
+            return poll();
+        };
+        meter.at(0);
+        pool.run(
+            tiles,
+            [&](int t) {
+                drawTile(job, t);
+                finished.fetch_add(1, std::memory_order_relaxed);
+            },
+            meter.progress ? told : poll);
     }
     int firstopen = 0;
     while (firstopen < tiles && done[firstopen])
         ++firstopen;
-    if (firstopen == tiles)
+    if (firstopen == tiles) {
+        meter.at(1);
         return true;
+    }
     // Stopped: the block of the first unfinished tile keeps what it finished, every other tile
     // that is not finished or lies further right gets the clear colour.
     const int frontier = firstopen / l.bands;

@@ -5,6 +5,7 @@
 #ifndef MANDELBROTBLOCKS_H
 #define MANDELBROTBLOCKS_H
 
+#include "canvas/DrawProgress.h"
 #include "pictures/ColumnCounter.h"
 #include "pictures/MandelbrotKernel.h"
 
@@ -70,9 +71,9 @@ public:
     // (tiles completed further right are cleared again). Nothing is left running, and no pixel
     // is left half-written. A frame wider than 32767 or higher than 65535 pixels, whose columns
     // or rows would wrap onto others, is refused with a line on standard error and cleared,
-    // giving false.
+    // giving false. meter hears the share of the tiles done at every poll.
     static bool draw(WorkerPool& pool, const MandelbrotFrame& frame, const ColumnCounter& counter,
-                     const std::function<bool()>& poll);
+                     const std::function<bool()>& poll, const PhaseMeter& meter = PhaseMeter());
 };
 
 #endif

@@ -37,7 +37,7 @@ bool PeriodSearch::holdsZero(double zr, double zi)
 }
 
 NucleusResult findNucleus(mpfr_ptr cx, mpfr_ptr cy, long period, const ExtendedDouble& tolerance,
-                          const std::function<bool()>& stop)
+                          const std::function<bool()>& stop, const PhaseMeter& meter)
 {
     const mpfr_rnd_t nearest = MpfrNumber::nearest;
     const long bits = std::max(mpfr_get_prec(cx), mpfr_get_prec(cy));
@@ -47,14 +47,20 @@ NucleusResult findNucleus(mpfr_ptr cx, mpfr_ptr cy, long period, const ExtendedD
     const int maxsteps = 48;
     long iterations = 0;
     const long every = ReferenceOrbit::stopInterval(bits);
+    // Steps a start inside the domain takes about (ReferencePoint::cycleshare).
+    const double usualsteps = 12;
+    meter.at(0);
     for (int step = 0; step < maxsteps; ++step) {
         mpfr_set_zero(zr, 1);
         mpfr_set_zero(zi, 1);
         mpfr_set_zero(dr, 1);
         mpfr_set_zero(di, 1);
         for (long j = 0; j < period; ++j) {
-            if (++iterations % every == 0 && stop && stop())
-                return NucleusResult::Stopped;
+            if (++iterations % every == 0) {
+                meter.at((step + (double)j / period) / usualsteps);
+                if (stop && stop())
+                    return NucleusResult::Stopped;
+            }
             // d = 2 z d + 1, then z = z^2 + c
             mpfr_mul(a, zr, dr, nearest);
             mpfr_mul(b, zi, di, nearest);

@@ -3,6 +3,7 @@
 #ifndef NUCLEUS_H
 #define NUCLEUS_H
 
+#include "canvas/DrawProgress.h"
 #include "canvas/ExtendedDouble.h"
 
 #include <functional>
@@ -35,8 +36,10 @@ enum class NucleusResult { Found, NotFound, Stopped };
 // Newton's method on Z_p(c) = 0 from (cx, cy), at their precision: on Found they hold a root
 // to within tolerance (the last step was smaller in both parts). NotFound when it does not
 // settle within a few dozen steps or the derivative vanishes; then (cx, cy) hold where it
-// ended. stop (may be empty) is asked as often as ReferenceOrbit::compute asks it.
+// ended. stop (may be empty) is asked as often as ReferenceOrbit::compute asks it, and meter
+// hears the share done of the dozen steps that settle a start inside the minibrot's domain.
 NucleusResult findNucleus(mpfr_ptr cx, mpfr_ptr cy, long period, const ExtendedDouble& tolerance,
-                          const std::function<bool()>& stop);
+                          const std::function<bool()>& stop,
+                          const PhaseMeter& meter = PhaseMeter());
 
 #endif

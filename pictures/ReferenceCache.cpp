@@ -11,7 +11,8 @@ bool ReferenceCache::suits(const PreciseView& view, int n, double maxsquarenorm)
 
 ReferenceOrbit::Result ReferenceCache::prepare(const PreciseView& view, int n,
                                                double maxsquarenorm,
-                                               const std::function<bool()>& stop)
+                                               const std::function<bool()>& stop,
+                                               const PhaseMeter& meter)
 {
     if (suits(view, n, maxsquarenorm))
         return ReferenceOrbit::Result::Complete;
@@ -19,7 +20,7 @@ ReferenceOrbit::Result ReferenceCache::prepare(const PreciseView& view, int n,
     ++computations;
     stepcache.clear();
     const ReferenceOrbit::Result made =
-        point.choose(view, bits, headroombits, n, maxsquarenorm, stop, held);
+        point.choose(view, bits, headroombits, n, maxsquarenorm, stop, held, meter);
     valid = made == ReferenceOrbit::Result::Complete;
     return made;
 }

@@ -46,15 +46,17 @@ public:
         stepcache.forget();
     }
     // Makes the orbit for the view ready, keeping the held one when it suits the view. stop is
-    // asked as ReferenceOrbit::compute asks it. Complete when the orbit is ready; any other
+    // asked as ReferenceOrbit::compute asks it, and meter hears the progress of a new orbit
+    // with its nucleus (ReferencePoint::choose). Complete when the orbit is ready; any other
     // result leaves nothing held.
     ReferenceOrbit::Result prepare(const PreciseView& view, int n, double maxsquarenorm,
-                                   const std::function<bool()>& stop);
+                                   const std::function<bool()>& stop,
+                                   const PhaseMeter& meter = PhaseMeter());
     // StepCache::steps over the held orbit; prepare() must have made it ready for this view.
     const BlaTable* steps(const PreciseView& view, const std::function<bool()>& stop,
-                          BlaTable::Result& made)
+                          BlaTable::Result& made, const PhaseMeter& meter = PhaseMeter())
     {
-        return stepcache.steps(held, point.cycle(), view, offsets(view), stop, made);
+        return stepcache.steps(held, point.cycle(), view, offsets(view), stop, made, meter);
     }
 
     const ReferenceOrbit& orbit() const { return held; }

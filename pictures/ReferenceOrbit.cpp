@@ -158,23 +158,25 @@ ReferenceOrbit::Result ReferenceOrbit::compute(const PreciseView& view, int n, d
 ReferenceOrbit::Result ReferenceOrbit::compute(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n,
                                                double maxsquarenorm,
                                                const std::function<bool()>& stop,
-                                               PeriodSearch* search)
+                                               PeriodSearch* search, const PhaseMeter& meter)
 {
     // The counts test z_2 to z_(n+1).
-    return run(cx, cy, bits, n, (long)n + 1, maxsquarenorm, stop, search);
+    return run(cx, cy, bits, n, (long)n + 1, maxsquarenorm, stop, search, meter);
 }
 
 ReferenceOrbit::Result ReferenceOrbit::computeCycle(mpfr_srcptr cx, mpfr_srcptr cy, long bits,
                                                     int n, long period, double maxsquarenorm,
-                                                    const std::function<bool()>& stop)
+                                                    const std::function<bool()>& stop,
+                                                    const PhaseMeter& meter)
 {
     return run(cx, cy, bits, n, std::max(1L, std::min(period, (long)n + 1)), maxsquarenorm, stop,
-               nullptr);
+               nullptr, meter);
 }
 
 ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n,
                                            long last, double maxsquarenorm,
-                                           const std::function<bool()>& stop, PeriodSearch* search)
+                                           const std::function<bool()>& stop, PeriodSearch* search,
+                                           const PhaseMeter& meter)
 {
     std::vector<double>().swap(z);
     this->n = n;
@@ -185,6 +187,7 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
         return Result::TooLong;
     bits = std::max(bits, PreciseView::doublebits);
     const long every = stopInterval(bits);
+    meter.at(0);
     OrbitSquaring squaring(cx, cy, bits);
     const std::size_t most = maxbytes / sizeof(double);  // doubles the iterates may take
     Result result = Result::Complete;
@@ -193,9 +196,12 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
         z.push_back(0.0);
         z.push_back(0.0);
         for (long m = 1; m <= last; ++m) {
-            if (m % every == 0 && stop && stop()) {
-                result = Result::Stopped;
-                break;
+            if (m % every == 0) {
+                meter.at((double)m / last);
+                if (stop && stop()) {
+                    result = Result::Stopped;
+                    break;
+                }
             }
             squaring.next(m);
             double zr = mpfr_get_d(squaring.x(m), nearest), zi = mpfr_get_d(squaring.y(m), nearest);

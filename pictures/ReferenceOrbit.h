@@ -3,6 +3,8 @@
 #ifndef REFERENCEORBIT_H
 #define REFERENCEORBIT_H
 
+#include "canvas/DrawProgress.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -47,14 +49,17 @@ public:
     // result but Complete leaves the orbit empty; TooLong is for n > maxiterations. n < 1 is
     // Complete with an empty orbit, as no iterate is counted then. With a search, each iterate
     // is given to it, and at the first whose disk holds 0 the computation ends with
-    // PeriodFound, holding the orbit to that iterate.
+    // PeriodFound, holding the orbit to that iterate. meter hears the share of the iterates
+    // done at every call of stop.
     Result compute(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, double maxsquarenorm,
-                   const std::function<bool()>& stop, PeriodSearch* search = nullptr);
+                   const std::function<bool()>& stop, PeriodSearch* search = nullptr,
+                   const PhaseMeter& meter = PhaseMeter());
     // The orbit of a nucleus of the period (Z_p about 0) for counts up to n: Z_0 to Z_p, or to
     // an earlier escape, as compute holds it. The counts follow it from Z_0 again at its end,
     // once a period, so that a minibrot's pixels need one period of it at any limit.
     Result computeCycle(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, long period,
-                        double maxsquarenorm, const std::function<bool()>& stop);
+                        double maxsquarenorm, const std::function<bool()>& stop,
+                        const PhaseMeter& meter = PhaseMeter());
 
     // The most bytes the iterates may take; a longer orbit is OutOfMemory, as one that the
     // allocator refuses. Tests set less to see a drawing without the memory.
@@ -69,7 +74,7 @@ public:
 
 private:
     Result run(mpfr_srcptr cx, mpfr_srcptr cy, long bits, int n, long last, double maxsquarenorm,
-               const std::function<bool()>& stop, PeriodSearch* search);
+               const std::function<bool()>& stop, PeriodSearch* search, const PhaseMeter& meter);
 
     std::vector<double> z;
     int n = 0;

@@ -9,6 +9,10 @@
 
 namespace {
 
+// The shares of a new orbit's progress: the search along the centre's orbit, which takes the
+// whole limit where it finds no period, then Newton's method; the orbit after it has the rest.
+const double searchshare = 0.8, newtonshare = 0.1;
+
 bool inside(const PreciseView& view, mpfr_srcptr x, mpfr_srcptr y)
 {
     return mpfr_cmp(view.x1(), x) <= 0 && mpfr_cmp(x, view.x2()) <= 0 &&
@@ -24,16 +28,17 @@ bool ReferencePoint::within(const PreciseView& view) const { return inside(view,
 ReferenceOrbit::Result ReferencePoint::choose(const PreciseView& view, long bits,
                                               long tolerancebits, int n, double maxsquarenorm,
                                               const std::function<bool()>& stop,
-                                              ReferenceOrbit& orbit)
+                                              ReferenceOrbit& orbit, const PhaseMeter& meter)
 {
     // centre() sets the precision it computes at: the view's need.
     view.centre(px, py);
     periodic = false;
     ReferenceOrbit::Result made =
-        nucleusOrbit(view, bits, tolerancebits, n, maxsquarenorm, stop, orbit);
+        nucleusOrbit(view, bits, tolerancebits, n, maxsquarenorm, stop, orbit, meter);
     if (made == ReferenceOrbit::Result::PeriodFound) {
         view.centre(px, py);
-        made = orbit.compute(px, py, bits, n, maxsquarenorm, stop);
+        made = orbit.compute(px, py, bits, n, maxsquarenorm, stop, nullptr,
+                             meter.part(DrawProgress::Phase::orbit, searchshare + newtonshare, 1));
     }
     return made;
 }
@@ -42,7 +47,7 @@ ReferenceOrbit::Result ReferencePoint::nucleusOrbit(const PreciseView& view, lon
                                                     long tolerancebits, int n,
                                                     double maxsquarenorm,
                                                     const std::function<bool()>& stop,
-                                                    ReferenceOrbit& orbit)
+                                                    ReferenceOrbit& orbit, const PhaseMeter& meter)
 {
     MpfrNumber cx(bits), cy(bits);
     mpfr_set(cx, px, MpfrNumber::nearest);
@@ -51,19 +56,23 @@ ReferenceOrbit::Result ReferencePoint::nucleusOrbit(const PreciseView& view, lon
     const ExtendedDouble radius =
         pixel * ExtendedDouble(std::hypot((double)view.width(), (double)view.height()) / 2);
     PeriodSearch search(radius, n / cycleshare);
-    ReferenceOrbit::Result made = orbit.compute(cx, cy, bits, n, maxsquarenorm, stop, &search);
+    ReferenceOrbit::Result made =
+        orbit.compute(cx, cy, bits, n, maxsquarenorm, stop, &search,
+                      meter.part(DrawProgress::Phase::orbit, 0, searchshare));
     if (made != ReferenceOrbit::Result::PeriodFound)
         return made;
     const long period = search.period();
     const NucleusResult found =
-        findNucleus(cx, cy, period, pixel * ExtendedDouble::scaled(1.0, -tolerancebits), stop);
+        findNucleus(cx, cy, period, pixel * ExtendedDouble::scaled(1.0, -tolerancebits), stop,
+                    meter.part(DrawProgress::Phase::nucleus, searchshare, searchshare + newtonshare));
     if (found == NucleusResult::Stopped)
         return ReferenceOrbit::Result::Stopped;
     if (found != NucleusResult::Found || !inside(view, cx, cy))
         return ReferenceOrbit::Result::PeriodFound;
     px = cx;
     py = cy;
-    made = orbit.computeCycle(px, py, bits, n, period, maxsquarenorm, stop);
+    made = orbit.computeCycle(px, py, bits, n, period, maxsquarenorm, stop,
+                              meter.part(DrawProgress::Phase::nucleus, searchshare + newtonshare, 1));
     periodic = made == ReferenceOrbit::Result::Complete;
     return made;
 }

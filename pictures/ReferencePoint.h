@@ -25,10 +25,12 @@ public:
     // centre, when the search finds one and Newton's method takes it inside the view, else the
     // centre's orbit; at bits, for the limit n and the threshold. Newton's method settles to
     // within the view's pixel over 2^tolerancebits. stop is asked as ReferenceOrbit::compute
-    // asks it. Complete when the orbit is ready.
+    // asks it. Complete when the orbit is ready. meter hears the search along the centre's
+    // orbit over most of its span, then Newton's method, then the orbit that follows it (the
+    // nucleus's, or the centre's again when no nucleus lies inside the view).
     ReferenceOrbit::Result choose(const PreciseView& view, long bits, long tolerancebits, int n,
                                   double maxsquarenorm, const std::function<bool()>& stop,
-                                  ReferenceOrbit& orbit);
+                                  ReferenceOrbit& orbit, const PhaseMeter& meter = PhaseMeter());
 
     mpfr_srcptr x() const { return px; }
     mpfr_srcptr y() const { return py; }
@@ -42,7 +44,8 @@ private:
     // at the view's centre.
     ReferenceOrbit::Result nucleusOrbit(const PreciseView& view, long bits, long tolerancebits,
                                         int n, double maxsquarenorm,
-                                        const std::function<bool()>& stop, ReferenceOrbit& orbit);
+                                        const std::function<bool()>& stop, ReferenceOrbit& orbit,
+                                        const PhaseMeter& meter);
 
     MpfrNumber px, py;
     bool periodic = false;

@@ -9,7 +9,7 @@
 
 const BlaTable* StepCache::steps(const ReferenceOrbit& orbit, bool cycle, const PreciseView& view,
                                  const PixelOffsets& o, const std::function<bool()>& stop,
-                                 BlaTable::Result& made)
+                                 BlaTable::Result& made, const PhaseMeter& meter)
 {
     made = BlaTable::Result::Complete;
     const bool longcycle = cycle && orbit.length() > stepperiod;
@@ -23,7 +23,7 @@ const BlaTable* StepCache::steps(const ReferenceOrbit& orbit, bool cycle, const 
                                   std::max(std::fabs(o.dy0), std::fabs(fy.toDouble())));
     if (reach < far) {
         reach = -1;
-        made = table.build(orbit, far, stop, maxbytes);
+        made = table.build(orbit, far, stop, maxbytes, meter);
         if (made != BlaTable::Result::Complete)
             return nullptr;
         reach = far;

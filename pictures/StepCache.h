@@ -43,10 +43,10 @@ public:
     // view); nullptr for views that do without. offsets are the view's against the orbit's
     // point, and cycle whether the orbit is a nucleus's. stop is asked as BlaTable::build asks
     // it; a stopped build leaves no table, and so does one without the memory: the steps change
-    // some pixels, so the view cannot do without them.
+    // some pixels, so the view cannot do without them. meter hears a build's progress.
     const BlaTable* steps(const ReferenceOrbit& orbit, bool cycle, const PreciseView& view,
                           const PixelOffsets& offsets, const std::function<bool()>& stop,
-                          BlaTable::Result& made);
+                          BlaTable::Result& made, const PhaseMeter& meter = PhaseMeter());
 
 private:
     BlaTable table;
