@@ -34,6 +34,12 @@ void ProgressLine::progress(double done)
     lastquarter = std::max(quarter, lastquarter);
 }
 
+void ProgressLine::drawingProgress(double done)
+{
+    if (terminal)
+        progress(done);
+}
+
 void ProgressLine::finish()
 {
     if (terminal && shown.reached())

@@ -11,7 +11,8 @@
 #include <string>
 
 // The progress of a render, shown once it has taken longer than delay: on a terminal one line
-// rewritten in place at every percent, otherwise a line then and at each further quarter.
+// rewritten in place at every percent, during a band's drawing too (a deep orbit's minutes),
+// otherwise a line then and at each further quarter of the bands written.
 class ProgressLine : public BandedRender::Watcher {
 public:
     static constexpr double delay = 1.0;  // seconds
@@ -22,6 +23,9 @@ public:
                  double (*now)() = ProgressDelay::monotonicSeconds,
                  const char* doing = "rendering");
     void progress(double done) override;
+    // On a terminal alone, where the line is rewritten: elsewhere a render that fails in its
+    // drawing says so in its one line.
+    void drawingProgress(double done) override;
     // After the render: ends the line on a terminal, when one was shown.
     void finish();
 

@@ -29,18 +29,40 @@ SDL_Surface* topRowsOf(SDL_Surface* s, int h)
                                     0x00FF0000, 0xFF000000);
 }
 
-// The drawings' interrupter, and the watcher's cancel, asked at the interrupter's own rate.
+// The drawings' interrupter, and the watcher's cancel, asked at the interrupter's own rate; the
+// watcher hears the progress within the band at the same rate, so that a long first band (a
+// deep orbit) shows its progress too.
 class RenderInterrupter : public Interrupter {
 public:
     RenderInterrupter(Interrupter* inner, BandedRender::Watcher* watcher)
         : Interrupter(inner ? inner->interval : defaultinterval), inner(inner), watcher(watcher)
     {
     }
-    bool poll() override { return (inner && inner->poll()) || (watcher && watcher->cancelled()); }
+    bool poll() override
+    {
+        if (watcher) {
+            // The parts of a band start their drawings again from 0; the share told only grows.
+            const double done = bandfrom + bandshare * drawing.done();
+            if (done > told) {
+                told = done;
+                watcher->drawingProgress(done);
+            }
+        }
+        return (inner && inner->poll()) || (watcher && watcher->cancelled());
+    }
+    // The band about to be drawn: from of the image lies above it, and it is share of it.
+    void band(double from, double share)
+    {
+        bandfrom = from;
+        bandshare = share;
+    }
+
+    DrawProgress drawing;  // the band's
 
 private:
     Interrupter* inner;
     BandedRender::Watcher* watcher;
+    double bandfrom = 0, bandshare = 0, told = 0;
 };
 
 // The watcher's cancel alone, for the encoder's waits: an interrupted drawing still has its
@@ -119,6 +141,7 @@ public:
             Surfaces shorter;
             if (!placeParts(top, n, shorter))
                 return;
+            stop.band((double)top / h, (double)n / h);
             // After an interruption the rest of the image stays as the clear left it.
             if (!out.interrupted && !drawBand())
                 return;
@@ -186,6 +209,8 @@ private:
         }
         if (job.interrupter || job.watcher)
             image.interrupter = &stop;
+        if (job.watcher)
+            image.progress = &stop.drawing;
         if (job.palettes)
             image.palettes = job.palettes;
         image.deepbytes = job.deepbytes;

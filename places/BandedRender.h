@@ -44,6 +44,9 @@ public:
         virtual void surfaceMade(const SDL_Surface* /*s*/, int /*w*/, int /*h*/) {}
         // After each band: the share of the image that is drawn and handed to the encoder.
         virtual void progress(double /*done*/) {}
+        // Whenever the drawing checks its interrupter: the same share, with the part of the band
+        // drawn so far (the phases of a deep drawing's first band among them).
+        virtual void drawingProgress(double /*done*/) {}
         // Asked after each band and whenever the drawing checks its interrupter: true ends the
         // render, and no file is left.
         virtual bool cancelled() { return false; }

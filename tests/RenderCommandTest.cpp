@@ -4,7 +4,10 @@
 // and the memory a 20000-pixel-wide render takes.
 #include "cli/RenderCommand.h"
 
+#include "canvas/PreciseView.h"
+#include "pictures/Mandelbrot.h"
 #include "ui/FractalUi.h"
+#include "BigNumber.h"
 #include "ui/PngExport.h"
 #include "TestFolder.h"
 #include "TestPng.h"
@@ -21,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <regex>
@@ -382,6 +386,59 @@ TEST(RenderCommand, ProgressLineWaitsASecondThenCounts)
         fclose(out);
         EXPECT_EQ(std::string(text, size), c.expected);
         free(text);
+    }
+}
+
+// A deep render of one band, whose reference orbit of a million iterations (inside the main
+// cardioid, no cycle to cut it short) takes most of its time, on a clock that is past the delay
+// from the start: on a terminal the line counts up through the orbit's share of the band, below
+// 60%, before the band is written; on a pipe, where a render that fails in its drawing has its
+// one line, the band's end alone is told.
+TEST(RenderCommand, ProgressLineCountsThroughTheReferenceOrbit)
+{
+    static double clock;
+    Big cx(400, "-0.1"), cy(400, "0.05");
+    PreciseView view;
+    ASSERT_TRUE(view.setCentred(cx, cy, 1e-100, 0.75e-100, 16, 12, true));
+    Folder folder;
+    for (bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        Mandelbrot m;
+        m.gradientlength = 1 << 20;
+        BandedRender::Job job;
+        job.picture = &m;
+        job.width = 16;
+        job.height = 12;
+        job.precise = &view;
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* out = open_memstream(&text, &size);
+        clock = 0;
+        ProgressLine line(out, terminal, "a.png", [] { return clock += 2; });
+        job.watcher = &line;
+        ASSERT_EQ(BandedRender::render(job, folder.file("a.png").c_str()).result,
+                  SaveResult::written);
+        line.finish();
+        fclose(out);
+        const std::string err(text, size);
+        free(text);
+        std::vector<int> percents;
+        std::regex shown(terminal ? "\\rfractal-viewer: rendering a\\.png: +([0-9]+)%"
+                                  : "fractal-viewer: rendering a\\.png: ([0-9]+)%\n");
+        for (std::sregex_iterator i(err.begin(), err.end(), shown), end; i != end; ++i)
+            percents.push_back(std::stoi((*i)[1]));
+        ASSERT_FALSE(percents.empty()) << err;
+        EXPECT_EQ(percents.back(), 100) << err;
+        EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << err;
+        int inorbit = 0;
+        for (int p : percents)
+            inorbit += p > 0 && p < 60;
+        if (terminal) {
+            EXPECT_GE(inorbit, 5) << err;
+            EXPECT_EQ(std::regex_replace(err, shown, ""), "\n") << "only the progress line";
+        } else {
+            EXPECT_EQ(err, "fractal-viewer: rendering a.png: 100%\n");
+        }
     }
 }
 
