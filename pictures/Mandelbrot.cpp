@@ -76,7 +76,7 @@ void Mandelbrot::draw(CanvasView& view)
         view.failure = {cause, size};
     };
 
-    const int n = gradientlength;
+    const int n = iterationLimit();
     if (n > maxgradientlength) {
         fail(DrawFailure::Cause::longpalette, n);
         return;

@@ -65,6 +65,9 @@ public:
         return ((Uint32)r << 24) | ((Uint32)g << 16) | ((Uint32)b << 8) | 255u;
     }
 
+    // The iteration limit a drawing counts to.
+    int iterationLimit() const { return gradientlength; }
+
     unsigned int flags() override;
     bool deepZoom() const override { return true; }
     ViewRect defaultView() override;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -163,4 +164,67 @@ TEST(FractalCanvasRedraw, RedrawAskedDuringADrawingRunsAfterIt)
     canvas.redraw();
     EXPECT_EQ(picture.log, (std::vector<std::string>{"off", "start 4", "end 4", "on"}));
     canvas.listener = nullptr;
+}
+
+namespace {
+
+// A listener that keeps the shares its polls hear and asks to stop once the pixels are a tenth
+// done.
+class StoppingListener : public CanvasListener {
+public:
+    void drawingStarted() override { ++started; }
+    void drawingEnded() override {}
+    void canvasWidthChanged(int) override {}
+    bool drawingPolled(const DrawProgress& progress) override
+    {
+        heard.push_back(progress.done());
+        return stop && progress.phase() == DrawProgress::Phase::pixels && progress.done() > 0.1;
+    }
+    bool stop = true;
+    int started = 0;
+    std::vector<double> heard;
+};
+
+}  // namespace
+
+// The window's own pump tells the listener the progress of a drawing on show at its polls, in
+// growing shares, and the listener's word stops the drawing as a key does: the first column as
+// the whole drawing has it, the last one clear, no event left in the queue for the loop.
+// Outside a drawing it hears nothing.
+TEST(FractalCanvasRedraw, ListenerHearsTheProgressAndStopsTheDrawing)
+{
+    drainEvents();
+    FractalCanvas canvas;
+    Mandelbrot& m = canvas.pictures.mandelbrot;
+    m.gradientlength = 20000;
+    m.colormaker = &m.colormakers[5];  // no count but the limit's is black
+    StoppingListener listener;
+    listener.stop = false;
+    canvas.listener = &listener;
+    canvas.redraw();
+    ASSERT_FALSE(canvas.screen.interrupter->interrupted());
+    ASSERT_FALSE(listener.heard.empty());
+    EXPECT_TRUE(std::is_sorted(listener.heard.begin(), listener.heard.end()));
+    SDL_Surface* s = canvas.screen.surface;
+    const std::vector<Uint32> whole = pixelValues(s);
+
+    listener.heard.clear();
+    listener.stop = true;
+    canvas.redraw();
+    ASSERT_EQ(listener.started, 2);
+    ASSERT_FALSE(listener.heard.empty());
+    EXPECT_TRUE(std::is_sorted(listener.heard.begin(), listener.heard.end()));
+    EXPECT_GT(listener.heard.back(), 0.1);
+    EXPECT_LT(listener.heard.back(), 1) << "the drawing ran to its end";
+    EXPECT_TRUE(canvas.screen.interrupter->interrupted());
+    const std::vector<Uint32> stopped = pixelValues(s);
+    for (int y = 0; y < s->h; ++y) {
+        ASSERT_EQ(stopped[(size_t)y * s->w], whole[(size_t)y * s->w]) << "row " << y;
+        ASSERT_EQ(stopped[(size_t)y * s->w + s->w - 1], 0u) << "row " << y;
+    }
+    EXPECT_TRUE(drainEvents().empty());
+
+    listener.heard.clear();
+    EXPECT_FALSE(canvas.screen.interrupter->check());
+    EXPECT_TRUE(listener.heard.empty());
 }

@@ -1,6 +1,12 @@
 // Construction of the control window and the callbacks that turn its input into model changes.
 #include "ui/FractalUi.h"
 
+#include <cstdarg>
+#include <cstdio>
+
+#include "canvas/MpfrNumber.h"
+#include "canvas/PreciseView.h"
+
 #include "ui/PngExport.h"
 #include "viewer/EventPump.h"
 
@@ -401,6 +407,10 @@ Picture& FractalUi::tabPicture(Fl_Tabs* o, void* v)
 
 void FractalUi::drawingStarted()
 {
+    // A stop's words are about a drawing that is over.
+    drawingwindow.hide();
+    drawingshown = ProgressDelay(drawingdelay);
+    shownphase = DrawProgress::Phase::none;
     // Deactivating takes the keyboard focus away, so a field that calls back on every keystroke
     // would lose the rest of what is being typed. Only widgets of this window are remembered:
     // they live as long as the program, so the pointer stays good.
@@ -415,6 +425,19 @@ void FractalUi::drawingStarted()
 
 void FractalUi::drawingEnded()
 {
+    if (drawingwindow.shown()) {
+        // Stopped before its pixels, the canvas holds the clear colour alone.
+        const bool early = shownphase != DrawProgress::Phase::pixels &&
+                           shownphase != DrawProgress::Phase::none;
+        if (canvas.screen.interrupter->interrupted() && early) {
+            const int percent = (int)(showndone * 100);
+            drawingwindow.settle("Stopped in the " + std::string(DrawProgress::name(shownphase)) +
+                                     " at " + std::to_string(percent) + "%: nothing drawn",
+                                 "Close");
+        } else {
+            drawingwindow.hide();
+        }
+    }
     controlwindow->activate();
     Fl_Widget* focus = savedfocus;
     savedfocus = nullptr;
@@ -422,6 +445,36 @@ void FractalUi::drawingEnded()
         if (Fl_Input_* field = dynamic_cast<Fl_Input_*>(focus))
             field->position(savedposition, savedmark);
     }
+}
+
+bool FractalUi::drawingPolled(const DrawProgress& progress)
+{
+    if (!drawingshown.due())
+        return false;
+    showndone = progress.done();
+    if (progress.phase() != shownphase || !drawingwindow.shown()) {
+        shownphase = progress.phase();
+        drawingline = drawingLine(shownphase);
+    }
+    drawingwindow.show(showndone, drawingline);
+    return drawingwindow.cancelRequested();
+}
+
+std::string FractalUi::drawingLine(DrawProgress::Phase phase) const
+{
+    char width[64];
+    if (const PreciseView* precise = canvas.screen.precise) {
+        MpfrNumber w(PreciseView::doublebits);
+        mpfr_sub(w, precise->x2(), precise->x1(), MpfrNumber::nearest);
+        mpfr_snprintf(width, sizeof width, "%.1Re", (mpfr_srcptr)w);
+    } else {
+        snprintf(width, sizeof width, "%.1e", canvas.screen.view.x2 - canvas.screen.view.x1);
+    }
+    std::string line = std::string(DrawProgress::name(phase)) + ", " + width + " wide";
+    const Mandelbrot& mandelbrot = canvas.pictures.mandelbrot;
+    if (canvas.picture == &mandelbrot)
+        line += ", limit " + std::to_string(mandelbrot.iterationLimit());
+    return line;
 }
 
 void FractalUi::canvasWidthChanged(int w)

@@ -6,6 +6,8 @@
 #include "viewer/FractalCanvas.h"
 #include "ui/ExportDialogs.h"
 #include "ui/HeldKeys.h"
+#include "ui/ProgressWindow.h"
+#include "places/ProgressDelay.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
@@ -79,6 +81,15 @@ public:
     void canvasWidthChanged(int w) override;
     // A drawing that could not be made is shown in an alert.
     void drawingFailed(const std::string& message) override;
+    // A drawing that has run longer than drawingdelay shows its phase, its share done, the
+    // view's width and the iteration limit in the "Drawing Progress" window, whose Stop button
+    // stops it as a key on the canvas does. The window goes when the drawing ends, but for one
+    // stopped before its pixels: that one says so until it is closed or the next drawing starts.
+    bool drawingPolled(const DrawProgress& progress) override;
+    static constexpr double drawingdelay = 1.0;  // seconds
+    // The line of the drawing window: the phase, the view's width in the plane and, for the
+    // Mandelbrot set, its iteration limit.
+    std::string drawingLine(DrawProgress::Phase phase) const;
 
 private:
     // A field of a picture's page and the parameter it edits.
@@ -103,6 +114,11 @@ private:
     Picture& tabPicture(Fl_Tabs* o, void* v);
 
     ToolkitDialogs toolkitdialogs;
+    ProgressWindow drawingwindow{"Drawing Progress", "Stop", true};
+    ProgressDelay drawingshown{drawingdelay};  // from the start of the drawing that runs
+    DrawProgress::Phase shownphase = DrawProgress::Phase::none;
+    double showndone = 0;
+    std::string drawingline;  // of shownphase
     Fl_Widget* savedfocus = nullptr;  // held the keyboard focus when the drawing began
     int savedposition = 0, savedmark = 0;  // its text cursor and mark, when it is a text field
 };

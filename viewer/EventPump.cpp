@@ -53,6 +53,8 @@ bool EventPump::poll()
 {
     if (toolkitpass)
         toolkitpass();
+    if (stopasked && stopasked())
+        return true;
     SDL_PumpEvents();
     // Every event ahead of an interruption is dropped, so a burst of motion cannot delay it. The
     // interrupting event itself stays at the head of the queue: appended at the tail, a press

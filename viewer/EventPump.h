@@ -13,8 +13,11 @@
 class EventPump : public Interrupter {
 public:
     // toolkitpass, which may be empty, is run at the start of every poll: one non-blocking pass
-    // of the toolkit's event dispatch, so that the control window stays painted.
-    explicit EventPump(std::function<void()> toolkitpass = {}) : toolkitpass(std::move(toolkitpass))
+    // of the toolkit's event dispatch, so that the control window stays painted. stopasked, which
+    // may be empty, is asked after it: true stops the drawing as an interrupting event does,
+    // with the drawing window's queue left as it is (a Stop button of another window).
+    explicit EventPump(std::function<void()> toolkitpass = {}, std::function<bool()> stopasked = {})
+        : toolkitpass(std::move(toolkitpass)), stopasked(std::move(stopasked))
     {
     }
 
@@ -57,6 +60,7 @@ public:
 
 private:
     std::function<void()> toolkitpass;
+    std::function<bool()> stopasked;
 };
 
 // Sets the events waiting in the drawing window's queue aside for its lifetime, so that only

@@ -11,10 +11,13 @@ const Uint32 videoflags = SDL_HWSURFACE | SDL_RESIZABLE | SDL_HWPALETTE | SDL_DO
 
 FractalCanvas::FractalCanvas(Interrupter* interrupter, WorkerPool* pool,
                              std::function<void()> toolkitpass, const PictureKinds& kinds)
-    : picture(nullptr), listener(nullptr), pictures(kinds), eventpump(std::move(toolkitpass)),
+    : picture(nullptr), listener(nullptr), pictures(kinds),
+      eventpump(std::move(toolkitpass),
+                [this] { return drawing && listener && listener->drawingPolled(drawprogress); }),
       chosen()
 {
     screen.interrupter = interrupter ? interrupter : &eventpump;
+    screen.progress = &drawprogress;
     if (pool)
         screen.pool = pool;
     setVideoMode(800, 600);

@@ -24,6 +24,10 @@ public:
     // After drawingEnded, when the drawing could not be made: the line the canvas wrote on
     // standard error, without its newline.
     virtual void drawingFailed(const std::string& /*message*/) {}
+    // At every poll of the window's own event pump while a drawing of the canvas runs, on the
+    // main thread after the toolkit's pass: how far the drawing has come. True stops it as a
+    // key on the canvas does, its partial picture kept.
+    virtual bool drawingPolled(const DrawProgress& /*progress*/) { return false; }
 };
 
 class FractalCanvas {
@@ -106,6 +110,8 @@ private:
     // One drawing of the current picture, between the listener's two calls.
     void drawOnce();
 
+    // Where the drawings on show tell their progress, for the listener.
+    DrawProgress drawprogress;
     EventPump eventpump;
     Chosen chosen;
     bool drawing = false;      // a redraw runs

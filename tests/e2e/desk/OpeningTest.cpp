@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -19,6 +20,10 @@ namespace {
 // columns between its complete ones and the clear ones.
 const int tilecolumns = 64;
 const unsigned long clearcolour = 0x000000;
+// The window of a drawing that has run for a second, and the middle of its button (Stop, then
+// Close after a stop before the pixels) in its own pixels.
+const char* const drawingwindow = "Drawing Progress";
+const int buttonx = 250, buttony = 84;
 
 std::string id(Window w) { return std::to_string(w); }
 
@@ -108,6 +113,25 @@ protected:
         int w, h;
         return s.pixels(canvas, w, h);
     }
+    // Once a stop has come, the canvas settles on the place's leading columns, complete, and
+    // the clear colour past the tile that was being drawn.
+    void expectCompleteColumnsThenClear()
+    {
+        std::vector<unsigned long> last, now;
+        for (int waited = 0; waited <= 10000 && (now.empty() || now != last); waited += 300) {
+            last = now;
+            usleep(300000);
+            now = shown();
+        }
+        ASSERT_EQ(now, last) << "the canvas did not settle";
+        ASSERT_NE(now, place) << "the drawing was not stopped";
+        const int w = 800, h = 600;
+        const int complete = firstDifferentColumn(now, place, w, h);
+        EXPECT_GT(complete, 0) << "no column of the place is on show";
+        for (int x = complete + tilecolumns; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                ASSERT_EQ(now[(size_t)y * w + x], clearcolour) << "at " << x << ", " << y;
+    }
 
     static std::unique_ptr<Folder> folder;
     static std::string file;
@@ -147,20 +171,113 @@ TEST_F(SlowPlace, AKeyStopsTheFirstDrawingLeavingItsCompleteColumns)
 {
     usleep(5000000);
     ASSERT_TRUE(s.xdotool("windowfocus --sync " + id(canvas) + " key space"));
-    std::vector<unsigned long> last, now;
-    for (int waited = 0; waited <= 10000 && (now.empty() || now != last); waited += 300) {
-        last = now;
-        usleep(300000);
-        now = shown();
+    expectCompleteColumnsThenClear();
+}
+
+// Waits until no window of the name is on show; false on time-out.
+bool gone(Session& s, const char* name, int timeoutms)
+{
+    for (int waited = 0; waited <= timeoutms; waited += 100) {
+        if (s.findWindow(name, 0) == 0)
+            return true;
+        usleep(100000);
     }
-    ASSERT_EQ(now, last) << "the canvas did not settle";
-    ASSERT_NE(now, place) << "the drawing was not stopped";
-    const int w = 800, h = 600;
-    const int complete = firstDifferentColumn(now, place, w, h);
-    EXPECT_GT(complete, 0) << "no column of the place is on show";
-    for (int x = complete + tilecolumns; x < w; ++x)
-        for (int y = 0; y < h; ++y)
-            ASSERT_EQ(now[(size_t)y * w + x], clearcolour) << "at " << x << ", " << y;
+    return false;
+}
+
+// A second into the place's drawing its window comes up, within 2 s of the other two, while
+// the drawing still runs.
+TEST_F(SlowPlace, TheDrawingWindowComesUpWithinTwoSeconds)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const Window progress = s.findWindow(drawingwindow, 2000);
+    ASSERT_NE(progress, 0u) << "no drawing window within 2 s";
+    const auto up = std::chrono::steady_clock::now() - started;
+    RecordProperty("drawing_window_ms",
+                   (int)std::chrono::duration_cast<std::chrono::milliseconds>(up).count());
+    EXPECT_NE(shown(), place) << "the drawing ended before its window came up";
+}
+
+// The drawing window's Stop stops the drawing as a key does, the place's complete columns kept,
+// and the window goes with the drawing.
+TEST_F(SlowPlace, TheDrawingWindowsStopLeavesItsCompleteColumns)
+{
+    const Window progress = s.findWindow(drawingwindow, 5000);
+    ASSERT_NE(progress, 0u);
+    // As long as the key's test waits, for a tile's columns on a slow build.
+    usleep(4000000);
+    ASSERT_TRUE(s.click(progress, buttonx, buttony));
+    expectCompleteColumnsThenClear();
+    EXPECT_TRUE(gone(s, drawingwindow, 3000)) << "the drawing window stayed";
+}
+
+// A place deep enough for a reference orbit of seconds (1e-1000 wide inside the main cardioid,
+// at a limit of 4 million; its whole drawing takes some 6 s on 15 cores): its drawing window
+// comes up during the orbit, and a stop there leaves the canvas clear as a key does, with the
+// window saying so until its Close, long after the drawing would have ended.
+class DeepPlace : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = std::make_unique<Folder>();
+        file = folder->file("deep.png");
+        ASSERT_TRUE(render({file, "--width", "80", "--center", "-0.1", "0.05", "--span",
+                            "1e-1000", "--gradient", "100"}));
+    }
+    static void TearDownTestSuite() { folder.reset(); }
+    void SetUp() override
+    {
+        ASSERT_NE(s.display, nullptr);
+        if (!s.windowManagerRuns())
+            GTEST_SKIP() << "needs a window manager (run through scripts/with-x.sh --openbox)";
+        ASSERT_TRUE(s.findWindows(canvas, control));
+    }
+    void TearDown() override
+    {
+        if (!control)
+            return;
+        s.requestClose(control);
+        EXPECT_EQ(s.waitExit(10000), 0) << s.err();
+    }
+
+    static std::unique_ptr<Folder> folder;
+    static std::string file;
+    Session s{viewerLine({"--gradient", "4000000", file})};
+    Window canvas = 0, control = 0;
+};
+
+std::unique_ptr<Folder> DeepPlace::folder;
+std::string DeepPlace::file;
+
+TEST_F(DeepPlace, AStopDuringTheOrbitIsToldUntilClosed)
+{
+    const Window progress = s.findWindow(drawingwindow, 2000);
+    ASSERT_NE(progress, 0u) << "no drawing window within 2 s";
+    ASSERT_TRUE(s.click(progress, buttonx, buttony));
+    // A drawing that ends goes with its window; one stopped in its orbit keeps it.
+    usleep(10000000);
+    EXPECT_NE(s.findWindow(drawingwindow, 0), 0u) << "the stop went without a word";
+    int w = 0, h = 0;
+    const std::vector<unsigned long> now = s.pixels(canvas, w, h);
+    ASSERT_FALSE(now.empty());
+    EXPECT_EQ(std::count(now.begin(), now.end(), clearcolour), (long)now.size())
+        << "the canvas is not clear";
+    ASSERT_TRUE(s.click(progress, buttonx, buttony));
+    EXPECT_TRUE(gone(s, drawingwindow, 3000)) << "Close left the window";
+}
+
+// A drawing of a fraction of a second, the start-up view's, shows no drawing window.
+TEST(DrawingWindow, AShortDrawingShowsNone)
+{
+    Session s(deskplaces);
+    ASSERT_NE(s.display, nullptr);
+    if (!s.windowManagerRuns())
+        GTEST_SKIP() << "needs a window manager (run through scripts/with-x.sh --openbox)";
+    Window canvas, control;
+    ASSERT_TRUE(s.findWindows(canvas, control));
+    EXPECT_EQ(s.findWindow(drawingwindow, 2000), 0u);
+    s.requestClose(control);
+    EXPECT_EQ(s.waitExit(10000), 0) << s.err();
 }
 
 // A close of the control window or SIGTERM while the place is drawn ends the program soon, with
