@@ -55,6 +55,17 @@ std::vector<std::string> viewerLine(const std::vector<std::string>& args)
     return line;
 }
 
+// Waits until no window of the name is on show; false on time-out.
+bool gone(Session& s, const char* name, int timeoutms)
+{
+    for (int waited = 0; waited <= timeoutms; waited += 100) {
+        if (s.findWindow(name, 0) == 0)
+            return true;
+        usleep(100000);
+    }
+    return false;
+}
+
 // The first column of the canvas that differs from the expected picture; the width when none.
 int firstDifferentColumn(const std::vector<unsigned long>& shown,
                          const std::vector<unsigned long>& expected, int w, int h)
@@ -172,17 +183,6 @@ TEST_F(SlowPlace, AKeyStopsTheFirstDrawingLeavingItsCompleteColumns)
     usleep(5000000);
     ASSERT_TRUE(s.xdotool("windowfocus --sync " + id(canvas) + " key space"));
     expectCompleteColumnsThenClear();
-}
-
-// Waits until no window of the name is on show; false on time-out.
-bool gone(Session& s, const char* name, int timeoutms)
-{
-    for (int waited = 0; waited <= timeoutms; waited += 100) {
-        if (s.findWindow(name, 0) == 0)
-            return true;
-        usleep(100000);
-    }
-    return false;
 }
 
 // A second into the place's drawing its window comes up, within 2 s of the other two, while
