@@ -432,7 +432,7 @@ void FractalUi::drawingEnded()
         if (canvas.screen.interrupter->interrupted() && early) {
             const int percent = (int)(showndone * 100);
             drawingwindow.settle("Stopped in the " + std::string(DrawProgress::name(shownphase)) +
-                                     " at " + std::to_string(percent) + "%: nothing drawn",
+                                     " at " + std::to_string(percent) + "%:\nnothing is drawn",
                                  "Close");
         } else {
             drawingwindow.hide();
@@ -470,7 +470,7 @@ std::string FractalUi::drawingLine(DrawProgress::Phase phase) const
     } else {
         snprintf(width, sizeof width, "%.1e", canvas.screen.view.x2 - canvas.screen.view.x1);
     }
-    std::string line = std::string(DrawProgress::name(phase)) + ", " + width + " wide";
+    std::string line = std::string(DrawProgress::name(phase)) + "\n" + width + " wide";
     const Mandelbrot& mandelbrot = canvas.pictures.mandelbrot;
     if (canvas.picture == &mandelbrot)
         line += ", limit " + std::to_string(mandelbrot.iterationLimit());

@@ -87,8 +87,8 @@ public:
     // stopped before its pixels: that one says so until it is closed or the next drawing starts.
     bool drawingPolled(const DrawProgress& progress) override;
     static constexpr double drawingdelay = 1.0;  // seconds
-    // The line of the drawing window: the phase, the view's width in the plane and, for the
-    // Mandelbrot set, its iteration limit.
+    // The text of the drawing window: the phase, then the view's width in the plane and, for
+    // the Mandelbrot set, its iteration limit.
     std::string drawingLine(DrawProgress::Phase phase) const;
 
 private:

@@ -10,8 +10,8 @@
 #include <cstdio>
 
 namespace {
-// Pixels of the line of text above the bar.
-const int lineheight = 25;
+// Pixels of the two lines of text above the bar.
+const int lineheight = 30;
 }
 
 ProgressWindow::ProgressWindow(const char* title, const char* button, bool withtext)
@@ -31,7 +31,7 @@ void ProgressWindow::showWindow()
         window = new Fl_Window(300, 75 + top, title);
         if (withtext) {
             line = new Fl_Box(10, 5, 280, lineheight);
-            line->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+            line->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
             line->labelsize(12);
         }
         bar = new Fl_Progress(10, 10 + top, 280, 25);

@@ -13,7 +13,7 @@ class Fl_Window;
 
 class ProgressWindow {
 public:
-    // The title and the button's label; withtext puts a line of text above the bar.
+    // The title and the button's label; withtext puts two lines of text above the bar.
     explicit ProgressWindow(const char* title = "Saving PNG", const char* button = "Cancel",
                             bool withtext = false);
     ~ProgressWindow();
@@ -23,7 +23,8 @@ public:
     // Shows the window, made on the first call, with the share done (0 to 1), and lets the
     // toolkit paint it and hear the button.
     void show(double done);
-    // The same with the line of text, without the toolkit's pass: for a caller that runs it.
+    // The same with the text (a newline between its two lines), without the toolkit's pass: for
+    // a caller that runs it.
     void show(double done, const std::string& text);
     // True once the button was pressed, or the window closed, since the window was shown.
     bool cancelRequested() const { return cancelled; }

@@ -23,7 +23,7 @@ const unsigned long clearcolour = 0x000000;
 // The window of a drawing that has run for a second, and the middle of its button (Stop, then
 // Close after a stop before the pixels) in its own pixels.
 const char* const drawingwindow = "Drawing Progress";
-const int buttonx = 250, buttony = 84;
+const int buttonx = 250, buttony = 89;
 
 std::string id(Window w) { return std::to_string(w); }
 
