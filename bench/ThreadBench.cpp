@@ -106,7 +106,8 @@ void blocksOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene,
     for (int i = 0; i < scene.n; ++i)
         palette[i] = (m.*m.colormaker->make)(i);
     palette[0] = 255;
-    const MandelbrotFrame frame = {s, scene.n, palette.data(), SDL_MapRGBA(s->format, 0, 0, 0, 0)};
+    const MandelbrotFrame frame = {s, scene.n, scene.n, palette.data(),
+                                   SDL_MapRGBA(s->format, 0, 0, 0, 0)};
     const PlaneCounter counter(view, scene.n, m.maxsquarenorm, KernelPath::Automatic, loop);
     for (auto _ : state) {
         MandelbrotBlocks::draw(*pool, frame, counter, noStop);

@@ -13,6 +13,9 @@ std::string describe(const DrawFailure& f)
         return "no memory for a palette of " + size + " colors";
     case DrawFailure::Cause::orbit:
         return "no memory for the reference orbit of " + size + " iterations";
+    case DrawFailure::Cause::longorbit:
+        return "the reference orbit of " + size +
+               " iterations is longer than a drawing computes; a lower limit draws";
     case DrawFailure::Cause::steps:
         return "no memory for the bilinear steps over the reference orbit of " + size +
                " iterations";

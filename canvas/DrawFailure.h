@@ -11,6 +11,7 @@ struct DrawFailure {
         longpalette,  // a palette longer than a drawing builds
         palette,      // no memory for the palette
         orbit,        // no memory for the reference orbit
+        longorbit,    // a reference orbit longer than a drawing computes
         steps,        // no memory for the bilinear steps over the reference orbit
         working       // no memory for the drawing's other working storage
     };

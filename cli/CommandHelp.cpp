@@ -11,6 +11,8 @@
 #include "cli/OptionTable.h"
 #include "places/Record.h"
 
+#include <cstring>
+
 namespace {
 
 const char* const program = "fractal-viewer";
@@ -67,8 +69,15 @@ struct Shared {
         }
         choices = row.choices(pictures[group[0]]);
         defaultchoice = defaults[0];
+        if (row.follows)
+            for (const Parameter& p : pictures.kinds[group[0]].parameters)
+                if (strcmp(p.name, row.follows) == 0)
+                    unset = std::string(", or ") + row.follows + ", the\n" + p.label;
     }
     std::string range() const { return agreed(lowest) + " to " + agreed(highest); }
+    // For a row that follows another one: ", or gradient, the\nColor Gradient Length"; else
+    // empty.
+    std::string unset;
 };
 
 std::string optionText(const Parameter& row)
@@ -82,8 +91,8 @@ std::string helpLine(const Shared& s)
     const std::string label = s.row.label;
     switch (s.row.kind) {
     case ParameterKind::whole:
-        return helpEntry(optionText(s.row),
-                         label + ", " + s.range() + " (" + agreed(s.defaults) + ")");
+        return helpEntry(optionText(s.row), label + ", " + s.range() + s.unset + " (" +
+                                                agreed(s.defaults) + ")");
     case ParameterKind::real:
         return helpEntry(optionText(s.row), label + " (" + agreed(s.defaults) + ")");
     default: {
@@ -102,8 +111,8 @@ std::string manualEntry(const Shared& s)
     std::string t = ".TP\n.BI \\-\\-" + roff(s.row.name) + " \" " + s.row.placeholder + "\"\n";
     switch (s.row.kind) {
     case ParameterKind::whole:
-        return t + "The\n.BR \"" + roff(s.row.label) + "\" ,\n" + roff(s.range()) + " (" +
-               roff(agreed(s.defaults)) + ").\n";
+        return t + "The\n.BR \"" + roff(s.row.label) + "\" ,\n" + roff(s.range() + s.unset) +
+               " (" + roff(agreed(s.defaults)) + ").\n";
     case ParameterKind::real:
         return t + "The\n.BR \"" + roff(s.row.label) + "\" ,\nany finite number (" +
                roff(agreed(s.defaults)) + ").\n";

@@ -720,8 +720,11 @@ LocationSchema locationSchema(const PictureKinds& kinds)
     LocationSchema schema;
     for (const PictureKind& k : kinds) {
         LocationSchema::Picture p = {k.name, {}};
-        for (const Parameter& row : k.parameters)
+        for (const Parameter& row : k.parameters) {
             p.parameters.push_back(row.name);
+            if (row.follows)
+                p.optional.push_back(row.name);
+        }
         schema.pictures.push_back(p);
     }
     return schema;

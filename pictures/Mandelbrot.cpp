@@ -45,6 +45,7 @@ ViewRect Mandelbrot::defaultView()
 void Mandelbrot::resetParameters()
 {
     gradientlength = 256;
+    iterationlimit = followsgradient;
     colormaker = &colormakers[0];
     maxsquarenorm = 1000.0;
 }
@@ -99,7 +100,7 @@ void Mandelbrot::draw(CanvasView& view)
     }
     palette[0] = 255;  // opaque black: the points that never escaped
 
-    const MandelbrotFrame frame = {s, n, palette.get(), clear};
+    const MandelbrotFrame frame = {s, limit(), n, palette.get(), clear};
     WorkerPool& pool = *view.pool;
     try {
         if (view.precise && !view.precise->doubleSuffices()) {
@@ -108,7 +109,7 @@ void Mandelbrot::draw(CanvasView& view)
                 fail(failed.cause, failed.size);
         } else {
             // An orbit that comes back never escapes: its count is the limit, found sooner.
-            const PlaneCounter counter(view, n, maxsquarenorm, path,
+            const PlaneCounter counter(view, frame.limit, maxsquarenorm, path,
                                        MandelbrotKernel::Loop::CycleStop);
             MandelbrotBlocks::draw(pool, frame, counter, poll,
                                    view.meter(DrawProgress::Phase::pixels, 0, 1));

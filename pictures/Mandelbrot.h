@@ -25,7 +25,8 @@ struct ColorMaker {
 
 class Mandelbrot : public Picture {
 public:
-    int gradientlength;       // palette entries, and the iteration limit
+    int gradientlength;       // palette entries
+    int iterationlimit;       // followsgradient, or fewestiterations to mostiterations
     ColorMaker* colormaker;   // the selected row of colormakers
     ColorMaker colormakers[10];
     int numcolormakers;
@@ -50,6 +51,15 @@ public:
     // Entries made between two asks of the stop: some 0.3 ms (the longest palette takes 60 to
     // 120 ms).
     static constexpr int paletteinterval = 1 << 16;
+    // The iteration limit left unset: it is the gradient's length, as it was before the two
+    // stood apart.
+    static constexpr int followsgradient = 0;
+    // The limits a drawing takes: an orbit's count is an int. A deep view whose reference orbit
+    // is not one period of a nucleus holds at most ReferenceOrbit::maxiterations of them.
+    static constexpr int fewestiterations = 16;
+    static constexpr int mostiterations = 2147483647;
+    // The limit a drawing counts to.
+    int limit() const { return iterationlimit == followsgradient ? gradientlength : iterationlimit; }
 
     // A drawing gets its palette from its target's PaletteSource, and the most bytes its
     // reference orbit and steps may take from the target's deepbytes. A drawing without its

@@ -134,7 +134,7 @@ void drawTile(const Job& job, int t)
     // The mapped values, column after column; the columns outside the clip are not computed.
     Uint32 values[MandelbrotBlocks::blockwidth * MandelbrotBlocks::maxbandrows];
     int counts[MandelbrotKernel::maxgroup];
-    const int n = f.n;
+    const int n = f.n > 0 ? f.n : 1, limit = f.limit;
     // The column loop stores at the row as a 16-bit signed number: rows from 32768 on fall
     // outside the clip rectangle there, and keep the clear colour.
     const int lastdrawn = a.y0 + a.lastrow > 32767 ? 32767 - a.y0 : a.lastrow;
@@ -148,7 +148,8 @@ void drawTile(const Job& job, int t)
                                                                           : MandelbrotKernel::maxgroup;
             job.counter.counts(a.x0 + c, a.y0 + g, m, counts);
             for (int j = 0; j < m; ++j) {
-                const int entry = counts[j] < n ? counts[j] : 0;
+                const int k = counts[j];
+                const int entry = k >= limit ? 0 : k < n ? k : k % n;
                 if (job.mapped) {
                     column[g + j] = job.mapped[entry];
                     continue;

@@ -18,8 +18,11 @@ class WorkerPool;
 // What a drawing reads, once, at its start.
 struct MandelbrotFrame {
     SDL_Surface* surface;   // any depth; its clip rectangle bounds the stores and the clear
-    int n;                  // the iteration limit, and the palette's length
-    const Uint32* palette;  // max(n, 1) entries of 0xRRGGBBAA; a count of n or more takes entry 0
+    int limit;              // the iteration limit: a count of limit or more takes entry 0
+    int n;                  // the palette's length
+    // max(n, 1) entries of 0xRRGGBBAA; a count below the limit takes entry count mod n, so
+    // that a limit past the palette repeats it along the counts.
+    const Uint32* palette;
     Uint32 clearcolor;      // in the surface's format
 };
 

@@ -14,7 +14,7 @@ DrawFailure Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const Mande
 {
     SDL_Surface* s = view.surface;
     const PreciseView& precise = *view.precise;
-    const int n = frame.n;
+    const int n = frame.limit;
     // The shares of the whole a drawing's progress gives the new orbit with its nucleus and the
     // steps; a drawing that keeps the held orbit gives the steps alone theirs.
     const bool neworbit = !orbitcache.suits(precise, n, maxsquarenorm);
@@ -30,7 +30,8 @@ DrawFailure Mandelbrot::drawDeep(CanvasView& view, WorkerPool& pool, const Mande
         SDL_FillRect(s, nullptr, frame.clearcolor);
         return {};
     }
-    // TooLong too: no palette is longer than the longest orbit.
+    if (made == ReferenceOrbit::Result::TooLong)
+        return {DrawFailure::Cause::longorbit, n};
     if (made != ReferenceOrbit::Result::Complete)
         return {DrawFailure::Cause::orbit, n};
     BlaTable::Result built;

@@ -45,7 +45,7 @@ std::vector<std::string> Parameter::choices(const Picture& picture) const
 std::string Parameter::format(const Picture& picture, double value) const
 {
     switch (kind) {
-    case ParameterKind::whole: return std::to_string((int)value);
+    case ParameterKind::whole: return unset(value) ? follows : std::to_string((int)value);
     case ParameterKind::choice: {
         const char* n = choice(picture, (int)value);
         return n ? n : "";
@@ -64,6 +64,10 @@ bool Parameter::parse(const Picture& picture, const std::string& text, double& v
 {
     switch (kind) {
     case ParameterKind::whole: {
+        if (follows && text == follows) {
+            value = unsetvalue;
+            return true;
+        }
         int v = 0;
         if (!parseWhole(text, (long)lowest, (long)highest, v, error))
             return false;

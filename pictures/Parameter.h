@@ -40,6 +40,14 @@ struct Parameter {
     void (*set)(Picture& picture, double value);
     // Choices only: the name of choice i, null past the last.
     const char* (*choice)(const Picture& picture, int i);
+    // Whole numbers only, null for none: the name of another row of the table, whose value this
+    // one takes while it holds unsetvalue, its start. The name is its text too; a record leaves
+    // an unset value out, and one without it misses nothing.
+    const char* follows = nullptr;
+    static constexpr double unsetvalue = 0;
+
+    // Whether the row follows another one and holds the value that does.
+    bool unset(double value) const { return follows && value == unsetvalue; }
 
     // The names of a choice, in order.
     std::vector<std::string> choices(const Picture& picture) const;

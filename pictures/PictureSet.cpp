@@ -68,6 +68,9 @@ Parameter order(double highest)
             setWhole<P, &P::order>, nullptr};
 }
 
+static_assert(Mandelbrot::followsgradient == Parameter::unsetvalue,
+              "the limit's row follows the gradient while the picture does");
+
 PictureKinds makeKinds()
 {
     const ParameterTable mandelbrot = {
@@ -81,6 +84,10 @@ PictureKinds makeKinds()
          {175, 120, 190, 25}, FieldUpdate::released, false,
          getReal<Mandelbrot, &Mandelbrot::maxsquarenorm>,
          setReal<Mandelbrot, &Mandelbrot::maxsquarenorm>, nullptr},
+        {"limit", "Iteration Limit", "N", ParameterKind::whole, Mandelbrot::fewestiterations,
+         Mandelbrot::mostiterations, 8, nullptr, {175, 155, 190, 25}, FieldUpdate::released,
+         false, getWhole<Mandelbrot, &Mandelbrot::iterationlimit>,
+         setWhole<Mandelbrot, &Mandelbrot::iterationlimit>, nullptr, "gradient"},
     };
     const ParameterTable mira = {
         {"a", "a", "A", ParameterKind::real, 0, 0, 0.0001, "Parameter a of the Mira fractal",

@@ -183,7 +183,10 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
     this->maxsquarenorm = maxsquarenorm;
     if (n < 1)
         return Result::Complete;
-    if (n > maxiterations)
+    // The iterates held stop at Z_(maxiterations + 1); one period of a nucleus, or a search
+    // that ends sooner, needs no more at any limit.
+    const long longest = (long)maxiterations + 1;
+    if (last > longest && !search)
         return Result::TooLong;
     bits = std::max(bits, PreciseView::doublebits);
     const long every = stopInterval(bits);
@@ -196,6 +199,10 @@ ReferenceOrbit::Result ReferenceOrbit::run(mpfr_srcptr cx, mpfr_srcptr cy, long 
         z.push_back(0.0);
         z.push_back(0.0);
         for (long m = 1; m <= last; ++m) {
+            if (m > longest) {
+                result = Result::TooLong;
+                break;
+            }
             if (m % every == 0) {
                 meter.at((double)m / last);
                 if (stop && stop()) {

@@ -46,7 +46,8 @@ public:
     // the escape test |z|^2 > maxsquarenorm: Z_0 to Z_(n+1), or to the first Z_m whose squared
     // modulus, in doubles, is greater than maxsquarenorm. stop (may be empty) is called every
     // stopInterval(bits) iterations and ends the computation when it returns true. Every
-    // result but Complete leaves the orbit empty; TooLong is for n > maxiterations. n < 1 is
+    // result but Complete leaves the orbit empty; TooLong is for more than maxiterations + 1
+    // iterates (n > maxiterations without a search that ends sooner). n < 1 is
     // Complete with an empty orbit, as no iterate is counted then. With a search, each iterate
     // is given to it, and at the first whose disk holds 0 the computation ends with
     // PeriodFound, holding the orbit to that iterate. meter hears the share of the iterates

@@ -6,6 +6,7 @@
 #include "canvas/ViewText.h"
 #include "places/Record.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace LocationRecord {
@@ -182,7 +183,8 @@ private:
                 if (f->value.empty())
                     return fail(key + ": the value is missing");
                 place.parameters.push_back({key, f->value});
-            } else {
+            } else if (std::find(picture->optional.begin(), picture->optional.end(), key) ==
+                       picture->optional.end()) {
                 missing.push_back(key);
             }
         }

@@ -12,6 +12,8 @@ struct LocationSchema {
     struct Picture {
         std::string name;
         std::vector<std::string> parameters;
+        // Those of them a record may leave out without a warning.
+        std::vector<std::string> optional = {};
     };
     std::vector<Picture> pictures;  // the first one is the default picture
 };

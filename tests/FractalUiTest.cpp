@@ -25,6 +25,7 @@ struct NamedFields {
     explicit NamedFields(const FractalUi& ui)
         : scheme(static_cast<Fl_Choice*>(ui.field("mandelbrot", "scheme"))),
           gradient(input(ui, "mandelbrot", "gradient")), norm(input(ui, "mandelbrot", "norm")),
+          limit(input(ui, "mandelbrot", "limit")),
           a(input(ui, "mira", "a")), b(input(ui, "mira", "b")),
           iterations(input(ui, "mira", "iterations")), offset(input(ui, "mira", "offset")),
           hfractal(input(ui, "hfractal", "order")), pythagoras(input(ui, "pythagoras", "order")),
@@ -36,7 +37,7 @@ struct NamedFields {
         return static_cast<Fl_Value_Input*>(ui.field(picture, parameter));
     }
     Fl_Choice* scheme;
-    Fl_Value_Input *gradient, *norm, *a, *b, *iterations, *offset, *hfractal, *pythagoras, *sierpinski;
+    Fl_Value_Input *gradient, *norm, *limit, *a, *b, *iterations, *offset, *hfractal, *pythagoras, *sierpinski;
 };
 
 class FractalUiTest : public testing::Test {
@@ -112,24 +113,25 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
     const Row rows[] = {
         {0, typeid(Fl_Window), -1, -1, 385, 235, "Fractal Control", -1, false, CB(cb_controlwindow)},
         {1, typeid(Fl_Tabs), 5, 5, 375, 190, 0, 0, true, CB(cb_tabs)},
-        {2, typeid(Fl_Group), 5, 30, 375, 130, "Mandelbrot", 1, true, 0},
+        {2, typeid(Fl_Group), 5, 30, 375, 165, "Mandelbrot", 1, true, 0},
         {3, typeid(Fl_Choice), 175, 50, 190, 25, "Color Scheme", -1, true, CB(cb_schemechoice)},
         {3, typeid(Fl_Value_Input), 175, 85, 190, 25, "Color Gradient Length", -1, true, CB(cb_wholeinput)},
         {3, typeid(Fl_Value_Input), 175, 120, 190, 25, "Max Square Norm", -1, true, CB(cb_realinput)},
+        {3, typeid(Fl_Value_Input), 175, 155, 190, 25, "Iteration Limit", -1, true, CB(cb_wholeinput)},
         {2, typeid(Fl_Group), 5, 30, 235, 100, "Feigenbaum", 2, false, 0},
         {2, typeid(Fl_Group), 5, 32, 255, 163, "Mira", 3, false, 0},
-        {8, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_realinput)},
-        {8, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_realinput)},
-        {8, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_wholeinput)},
-        {8, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_wholeinput)},
+        {9, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_realinput)},
+        {9, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_realinput)},
+        {9, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_wholeinput)},
+        {9, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_wholeinput)},
         {2, typeid(Fl_Group), 5, 30, 370, 89, "Simpler Fractals", 4, false, 0},
-        {13, typeid(Fl_Tabs), 10, 35, 360, 79, 0, 1, true, CB(cb_subtabs)},
-        {14, typeid(Fl_Group), 10, 60, 265, 54, "H-Fractal", 4, false, 0},
-        {15, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
-        {14, typeid(Fl_Group), 10, 60, 265, 54, "Pythagoras-Tree", 5, false, 0},
-        {17, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
-        {14, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
-        {19, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
+        {14, typeid(Fl_Tabs), 10, 35, 360, 79, 0, 1, true, CB(cb_subtabs)},
+        {15, typeid(Fl_Group), 10, 60, 265, 54, "H-Fractal", 4, false, 0},
+        {16, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
+        {15, typeid(Fl_Group), 10, 60, 265, 54, "Pythagoras-Tree", 5, false, 0},
+        {18, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
+        {15, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
+        {20, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
         {1, typeid(Fl_Button), 140, 200, 80, 25, "Save PNG", -1, true, CB(cb_savebutton)},
         {1, typeid(Fl_Value_Input), 48, 200, 69, 25, "Width", -1, true, CB(cb_widthinput)},
         {1, typeid(Fl_Button), 315, 200, 65, 25, "Redraw", -1, true, CB(cb_redrawbutton)},
@@ -160,16 +162,16 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
     }
 
     Fl_Widget* members[] = {ui.controlwindow, ui.tabs, named.scheme, named.gradient,
-                            named.norm, named.a, named.b, named.iterations,
+                            named.norm, named.limit, named.a, named.b, named.iterations,
                             named.offset, ui.subtabs, named.hfractal, named.pythagoras,
                             named.sierpinski, ui.savebutton, ui.widthinput};
-    const int memberrows[] = {1, 2, 4, 5, 6, 9, 10, 11, 12, 14, 16, 18, 20, 21, 22};
-    for (int i = 0; i < 15; ++i)
+    const int memberrows[] = {1, 2, 4, 5, 6, 7, 10, 11, 12, 13, 15, 17, 19, 21, 22, 23};
+    for (int i = 0; i < 16; ++i)
         EXPECT_EQ(members[i], tree[memberrows[i] - 1]) << "member " << i;
 
     // Groups and the child the toolkit stretches; a group without a link stretches itself.
-    const int links[][2] = {{1, 2}, {2, 7}, {3, 3}, {7, 7}, {8, 11}, {13, 13},
-                            {14, 15}, {15, 16}, {17, 18}, {19, 20}};
+    const int links[][2] = {{1, 2}, {2, 8}, {3, 3}, {8, 8}, {9, 12}, {14, 14},
+                            {15, 16}, {16, 17}, {18, 19}, {20, 21}};
     for (const auto& link : links)
         EXPECT_EQ(tree[link[0] - 1]->as_group()->resizable(), tree[link[1] - 1])
             << "row " << link[0];
@@ -188,7 +190,7 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
                  "Start drawing points after this number of iterations");
     // The first visible page counts as selected.
     EXPECT_EQ(ui.tabs->value(), tree[2]);
-    EXPECT_EQ(ui.subtabs->value(), tree[18]);
+    EXPECT_EQ(ui.subtabs->value(), tree[19]);
 }
 
 TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
@@ -202,6 +204,7 @@ TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
     const Input inputs[] = {
         {named.gradient, 16, 16777216, 8, FL_WHEN_RELEASE, 256},
         {named.norm, 0, 1, 0, FL_WHEN_RELEASE, 1000},
+        {named.limit, 16, 2147483647, 8, FL_WHEN_RELEASE, 256},  // the gradient's, unset
         {named.a, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.7},
         {named.b, 0, 1, 0.0001, FL_WHEN_CHANGED, 0.998},
         {named.iterations, 0, 2147483647, 100, FL_WHEN_CHANGED, 1000000},
@@ -375,6 +378,36 @@ TEST_F(FractalUiTest, NotANumberKeepsTheOrder)
     type(named.hfractal, "nan");
     EXPECT_EQ(ui.canvas.pictures.hfractal.order, 12);
     EXPECT_EQ(named.hfractal->value(), 12);
+}
+
+// The limit left unset shows the gradient's length and follows it; one typed stays apart, within
+// its range.
+TEST_F(FractalUiTest, UnsetLimitFollowsTheGradientUntilTyped)
+{
+    ui.canvas.setPicture(ui.canvas.pictures.feigenbaum);
+    const Mandelbrot& m = ui.canvas.pictures.mandelbrot;
+    type(named.gradient, "512");
+    EXPECT_EQ(named.limit->value(), 512);
+    EXPECT_EQ(m.iterationlimit, Mandelbrot::followsgradient);
+    EXPECT_EQ(m.limit(), 512);
+    struct Case {
+        Fl_Value_Input* input;
+        const char* typed;
+        int limit;  // the picture's afterwards, and what the field shows
+    } cases[] = {
+        {named.limit, "3", 16},
+        {named.gradient, "1024", 16},
+        {named.limit, "99999999999", 2147483647},
+        {named.limit, "1000000", 1000000},
+        {named.gradient, "64", 1000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input->label()) + " " + c.typed);
+        type(c.input, c.typed);
+        EXPECT_EQ(m.iterationlimit, c.limit);
+        EXPECT_EQ(named.limit->value(), c.limit);
+    }
+    EXPECT_EQ(m.gradientlength, 64);
 }
 
 TEST_F(FractalUiTest, SchemeChoiceSelectsTheRow)

@@ -51,7 +51,7 @@ struct PlaneFrame {
 
     PlaneFrame(const CanvasView& v, int n, double maxsquarenorm, const Uint32* palette,
                KernelPath path, MandelbrotKernel::Loop loop)
-        : frame{v.surface, n, palette, clearColor(v.surface)},
+        : frame{v.surface, n, n, palette, clearColor(v.surface)},
           counter(v, n, maxsquarenorm, path, loop)
     {
     }

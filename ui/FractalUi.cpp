@@ -93,7 +93,7 @@ namespace {
 const long outerbar = 0, innerbar = 1;  // the bars' user data
 
 const TabPage outerpages[] = {
-    {"Mandelbrot", {5, 30, 375, 130}, 1, "mandelbrot", true, false},
+    {"Mandelbrot", {5, 30, 375, 165}, 1, "mandelbrot", true, false},
     {"Feigenbaum", {5, 30, 235, 100}, 2, "feigenbaum", false, true},
     {"Mira", {5, 32, 255, 163}, 3, "mira", false, false},
     {"Simpler Fractals", {5, 30, 370, 89}, 4, nullptr, false, false},
@@ -265,6 +265,12 @@ void FractalUi::showValues()
     for (const Field& f : fields) {
         const Parameter& row = *f.parameter;
         double value = row.get(*f.picture);
+        // An unset field shows the value it takes, its row's that it follows.
+        if (row.unset(value))
+            for (const Field& followed : fields)
+                if (followed.picture == f.picture &&
+                    strcmp(followed.parameter->name, row.follows) == 0)
+                    value = followed.parameter->get(*f.picture);
         if (row.kind == ParameterKind::choice)
             static_cast<Fl_Choice*>(f.widget)->value((int)value);
         else
@@ -364,7 +370,8 @@ void FractalUi::cb_wholeinput_i(Fl_Value_Input* o, void*)
     // Text that is no number ("nan") keeps what was stored.
     if (!std::isnan(v))
         f.parameter->set(*f.picture, v);
-    o->value(f.parameter->get(*f.picture));
+    // A field that follows this one shows its new value too.
+    showValues();
     canvas.redraw();
 }
 

@@ -1,0 +1,200 @@
+// The Mandelbrot set's iteration limit apart from its palette: counts past the palette's length
+// take its entries again, the deep engine counts to the limit, and the record keeps a limit given
+// and leaves an unset one out.
+#include "canvas/WorkerPool.h"
+#include "cli/CommandLine.h"
+#include "cli/RenderCommand.h"
+#include "pictures/MandelbrotBlocks.h"
+#include "TestFolder.h"
+#include "TestPng.h"
+#include "TestSurfaces.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Column x of every row counts counts[x].
+class GivenCounts : public ColumnCounter {
+public:
+    explicit GivenCounts(std::vector<int> counts) : given(std::move(counts)) {}
+    void counts(int x, int, int count, int* out) const override
+    {
+        for (int j = 0; j < count; ++j)
+            out[j] = given[x];
+    }
+
+private:
+    std::vector<int> given;
+};
+
+CommandLine parse(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv = {"fractal-viewer"};
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return parseCommandLine((int)argv.size(), argv.data());
+}
+
+// Renders the line's place into path; the file's pixels, empty when it failed.
+DecodedPng rendered(std::vector<std::string> args, const std::string& path)
+{
+    args.insert(args.begin(), {"--render", path});
+    const CommandLine line = parse(args);
+    EXPECT_EQ(line.action, CommandLine::Action::render) << line.error;
+    if (line.action != CommandLine::Action::render ||
+        runRender(line.request, stderr) != renderwritten)
+        return DecodedPng();
+    return decodePng(path);
+}
+
+}  // namespace
+
+// Entry count mod length below the limit, entry 0 (inside) from it on, worked out by hand.
+TEST(IterationLimit, CountsPastThePaletteTakeItsEntriesAgain)
+{
+    struct Case {
+        int limit, length, count, entry;
+    } cases[] = {
+        {1000, 16, 5, 5},     {1000, 16, 16, 0},   {1000, 16, 37, 5},  {1000, 16, 999, 7},
+        {1000, 16, 1000, 0},  {1000, 16, 1500, 0}, {100, 256, 99, 99}, {100, 256, 100, 0},
+        {256, 256, 255, 255}, {256, 256, 256, 0},  {2147483647, 17, 2147483646, 2147483646 % 17},
+    };
+    std::vector<int> counts;
+    for (const Case& c : cases)
+        counts.push_back(c.count);
+    const int w = (int)counts.size();
+    SDL_Surface* s = makeSurface(w, 3, 32);
+    for (const Case& c : cases) {
+        std::vector<Uint32> palette(c.length);
+        for (int i = 0; i < c.length; ++i)
+            palette[i] = ((Uint32)(i + 1) << 8) | 0xFFu;
+        const MandelbrotFrame frame = {s, c.limit, c.length, palette.data(),
+                                       SDL_MapRGBA(s->format, 0, 0, 0, 0)};
+        WorkerPool pool(2);
+        ASSERT_TRUE(MandelbrotBlocks::draw(pool, frame, GivenCounts(counts), [] { return false; }));
+        const int x = (int)(&c - cases);
+        SCOPED_TRACE(testing::Message() << "limit " << c.limit << ", length " << c.length
+                                        << ", count " << c.count);
+        const Uint32 expected = SDL_MapRGBA(s->format, 0, (Uint8)((c.entry + 1) >> 8),
+                                            (Uint8)(c.entry + 1), 255);
+        for (int y = 0; y < 3; ++y)
+            EXPECT_EQ(((Uint32*)((Uint8*)s->pixels + y * s->pitch))[x], expected);
+    }
+    SDL_FreeSurface(s);
+}
+
+// The Modulo1 scheme's colour of a count does not depend on the palette's length, and its entry 0
+// is the inside's black: a 256-entry palette at a limit of 3000 gives the pixels of a palette of
+// 3000, in doubles and by perturbation, and the pixels of the limit 256 differ from them.
+TEST(IterationLimit, ALimitPastThePaletteDrawsWhatThatLongAPaletteDraws)
+{
+    Folder folder;
+    const std::string path = folder.file("limit.png");
+    const std::vector<std::vector<std::string>> places = {
+        {"--center", "-0.743643887037151", "0.13182590420533", "--span", "1e-6"},
+        {"--center", "-0.7436438870371587", "0.1318259042053119", "--span", "1e-13"},
+    };
+    for (const std::vector<std::string>& place : places) {
+        SCOPED_TRACE(place[4]);
+        std::vector<std::string> common = {"--width", "96", "--height", "72", "--scheme",
+                                           "Modulo1 Gradient"};
+        common.insert(common.end(), place.begin(), place.end());
+        auto with = [&](std::vector<std::string> more) {
+            more.insert(more.begin(), common.begin(), common.end());
+            return rendered(more, path);
+        };
+        const DecodedPng apart = with({"--gradient", "256", "--limit", "3000"});
+        const DecodedPng long_ = with({"--gradient", "3000"});
+        const DecodedPng short_ = with({"--gradient", "256"});
+        ASSERT_FALSE(apart.pixels.empty());
+        EXPECT_TRUE(apart.pixels == long_.pixels);
+        EXPECT_FALSE(apart.pixels == short_.pixels) << "the limit of 256 leaves more inside";
+    }
+}
+
+// A limit given is written to the record and read back to the same file; an unset one is left
+// out, and a record without the key reads as unset without a word.
+TEST(IterationLimit, TheRecordKeepsALimitGivenAndLeavesAnUnsetOneOut)
+{
+    Folder folder;
+    const std::string first = folder.file("first.png"), again = folder.file("again.png");
+    const std::vector<std::string> place = {"--width", "64", "--height", "48", "--center",
+                                            "-0.7436438870371587", "0.1318259042053119",
+                                            "--span", "1e-12"};
+    struct Case {
+        const char* limit;  // null: unset
+        const char* line;   // the record's line, null for none
+    } cases[] = {{"5000", "\nlimit = 5000\n"}, {nullptr, nullptr}, {"256", "\nlimit = 256\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit ? c.limit : "unset");
+        std::vector<std::string> args = place;
+        if (c.limit)
+            args.insert(args.end(), {"--limit", c.limit});
+        ASSERT_FALSE(rendered(args, first).pixels.empty());
+        const CommandLine printed = parse({"--print-location", first});
+        ASSERT_EQ(printed.action, CommandLine::Action::print) << printed.error;
+        const size_t at = printed.recordtext.find("\nlimit = ");
+        if (c.line) {
+            EXPECT_NE(printed.recordtext.find(c.line), std::string::npos) << printed.recordtext;
+        } else {
+            EXPECT_EQ(at, std::string::npos) << printed.recordtext;
+        }
+        const CommandLine back = parse({"--render", again, "--location", first});
+        ASSERT_EQ(back.action, CommandLine::Action::render) << back.error;
+        EXPECT_TRUE(back.warnings.empty()) << back.warnings[0];
+        EXPECT_EQ(back.request.place.parameters.at("limit"), c.limit ? std::stod(c.limit) : 0);
+        ASSERT_EQ(runRender(back.request, stderr), renderwritten);
+        EXPECT_EQ(contents(again), contents(first));
+    }
+}
+
+// A deep view whose reference is no nucleus's cycle holds at most ReferenceOrbit::maxiterations
+// iterates: a higher limit there, inside the main cardioid away from its nucleus, is refused with
+// one line and no file.
+TEST(IterationLimit, ALimitPastTheLongestOrbitSaysSo)
+{
+    Folder folder;
+    const std::string path = folder.file("long.png");
+    const CommandLine line = parse({"--render", path, "--width", "32", "--height", "24",
+                                    "--center", "-0.1", "0.1", "--span", "1e-20", "--limit",
+                                    "2147483647"});
+    ASSERT_EQ(line.action, CommandLine::Action::render) << line.error;
+    FILE* err = tmpfile();
+    EXPECT_EQ(runRender(line.request, err), rendernotwritten);
+    rewind(err);
+    std::string text;
+    for (int ch; (ch = fgetc(err)) != EOF;)
+        text.push_back((char)ch);
+    fclose(err);
+    EXPECT_NE(text.find("the reference orbit of 2147483647 iterations is longer than a drawing "
+                        "computes"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << "one line";
+    struct stat st;
+    EXPECT_NE(stat(path.c_str(), &st), 0) << "no file";
+}
+
+// The help and the manual give the range and the unset value by the table's row, whose word for
+// it reads back as unset.
+TEST(IterationLimit, HelpAndManualNameTheUnsetValue)
+{
+    EXPECT_NE(usageText().find("  --limit N           Iteration Limit, 16 to 2147483647, or "
+                               "gradient, the\n                      Color Gradient Length "
+                               "(gradient)\n"),
+              std::string::npos)
+        << usageText();
+    EXPECT_NE(manualOptions().find(".BI \\-\\-limit \" N\"\nThe\n.BR \"Iteration Limit\" ,\n16 "
+                                   "to 2147483647, or gradient, the\nColor Gradient Length "
+                                   "(gradient).\n"),
+              std::string::npos)
+        << manualOptions();
+    const CommandLine line = parse({"--render", "x.png", "--limit", "5000", "--limit", "gradient"});
+    ASSERT_EQ(line.action, CommandLine::Action::render) << line.error;
+    EXPECT_EQ(line.request.place.parameters.at("limit"), Mandelbrot::followsgradient);
+}
