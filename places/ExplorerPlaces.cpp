@@ -18,7 +18,7 @@
 //   ratio that holds them; (formula 'mandel) is the Mandelbrot set; (maxiter n) the iteration
 //   limit. A position file with two views is an animation, not a place, and is refused.
 //
-// An iteration count outside 16 to 16777216 (the Color Gradient Length's range) is clamped to it
+// An iteration count outside 16 to 2147483647 (the Iteration Limit's range) is clamped to it
 // with a warning: the place is still worth seeing at the nearest limit this program draws.
 #include "places/ExplorerPlaces.h"
 
@@ -57,8 +57,8 @@ constexpr unsigned long heightatzoom1 = 4;
 constexpr int kfwidth = 640, kfheight = 360;
 constexpr int f3width = 1024, f3height = 576;
 constexpr long f3iterations = 1024;
-constexpr long fewestiterations = 16;
-constexpr long mostiterations = Mandelbrot::maxgradientlength;
+constexpr long fewestiterations = Mandelbrot::fewestiterations;
+constexpr long mostiterations = Mandelbrot::mostiterations;
 constexpr int maxside = 65535;
 // The arguments a XaoS command may have; its own have at most four.
 constexpr size_t maxarguments = 16;

@@ -19,7 +19,7 @@ struct Place {
     // the image's ratio. XaoS gives a rectangle it keeps in view: an image of another ratio
     // shows more of the plane on one axis.
     std::string span[2];
-    long iterations = 0;        // the iteration limit, 16 to 16777216; 0 when the file has none
+    long iterations = 0;        // the iteration limit, 16 to 2147483647; 0 when the file has none
     int width = 0, height = 0;  // pixels, 1 to 65535; 0 when the file has none
     std::vector<std::string> warnings;  // one line each, for the keys left out
 };

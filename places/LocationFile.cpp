@@ -3,6 +3,7 @@
 #include "places/LocationFile.h"
 
 #include "canvas/PngChunks.h"
+#include "pictures/Parameter.h"
 #include "places/ExplorerPlaces.h"
 #include "places/Record.h"
 
@@ -110,9 +111,9 @@ bool readText(const std::string& path, std::string& text, std::string& error)
 
 namespace {
 
-// Until the iteration limit stands apart from the palette, an explorer's iteration count is the
-// gradient's length, which is the limit today.
-const char* const limitkey = "gradient";
+// An explorer's iteration count is the limit; a limit left unset is the gradient's length.
+const char* const limitkey = "limit";
+const char* const gradientkey = "gradient";
 
 // The explorer's place as the program's record holds it: the Mandelbrot set of the schema, its
 // centre and span as the file's digits give them, and the image's size where the file has one.
@@ -172,8 +173,11 @@ ExplorerPlaces::Place explorerPlace(const Location& record, const Place& drawn,
         out.span[k] = view.span[k];
     }
     const auto limit = drawn.parameters.find(limitkey);
-    if (limit != drawn.parameters.end())
+    const auto gradient = drawn.parameters.find(gradientkey);
+    if (limit != drawn.parameters.end() && limit->second != Parameter::unsetvalue)
         out.iterations = (long)limit->second;
+    else if (gradient != drawn.parameters.end())
+        out.iterations = (long)gradient->second;
     out.width = drawn.drawing.width;
     out.height = drawn.drawing.height;
     return out;

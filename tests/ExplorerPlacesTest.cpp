@@ -106,9 +106,10 @@ TEST(ExplorerPlaces, WarnsOnceAboutEachKeyLeftOutAndClampsTheIterations)
     };
     const Case cases[] = {
         {"Re: 0\nIm: 0\nZoom: 1\nIterations: 5\nColors: 0,0,0,\nSmooth: 1\n",
-         {"Colors", "Smooth", "16 to 16777216: 16 is taken"}, 16},
+         {"Colors", "Smooth", "16 to 2147483647: 16 is taken"}, 16},
         {"Re: 0\nIm: 0\nZoom: 1\nIterations: 99999999999999999999999\n",
-         {"16777216 is taken"}, 16777216},
+         {"2147483647 is taken"}, 2147483647},
+        {"Re: 0\nIm: 0\nZoom: 1\nIterations: 2147483647\n", {}, 2147483647},
         {"[location]\nzoom = \"1\"\n[transform]\nrotate = 10.0\n[render]\nfilename = \"x\"\n",
          {"render.filename", "transform.rotate"}, 1024},
         {"(initstate)\n(defaultpalette 0)\n(angle 3)\n(view 0 0 1 1)\n(defaultpalette 1)\n",
@@ -309,7 +310,7 @@ TEST(ExplorerPlaces, RefusesToWritePlacesTheFormatsCannotHold)
         {"re", "1e999", "the centre: '1e999' is beyond the range of a double"},
         {"height", "0", "the span's height '0' is not positive"},
         {"height", "", "the span's height: the number is missing"},
-        {"iterations", "8", "the iteration count 8 is outside 16 to 16777216"},
+        {"iterations", "8", "the iteration count 8 is outside 16 to 2147483647"},
     };
     for (const Case& c : cases)
         for (Format format : {Format::kallesFraktaler, Format::fraktaler3, Format::xaos}) {

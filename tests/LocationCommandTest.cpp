@@ -555,8 +555,8 @@ TEST(LocationPlace, ARendersFileGivesBackItsPlace)
 
 // The places of other explorers open as --location files: the centre they give, the height of
 // 4 / zoom (Kalles Fraktaler and fraktaler-3) or the rectangle (XaoS), their iteration count as
-// the gradient's length, their image size where they give one, and a warning for each key left
-// out.
+// the limit (the gradient keeps its length), their image size where they give one, and a
+// warning for each key left out.
 TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
 {
     const struct Case {
@@ -564,7 +564,7 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
         const char* file;
         double re, im, height;  // of the view the file asks for, worked out by hand
         int width, imageheight;
-        double gradient;
+        double limit;
         const char* warning;
     } cases[] = {
         {"kfr", "Re: -0.75\r\nIm: 0.1\r\nZoom: 1E10\r\nIterations: 3000\r\nColorMethod: 0\r\n",
@@ -585,7 +585,8 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
         ASSERT_EQ(line.action, CommandLine::Action::render) << line.error;
         const Place& p = line.request.place;
         EXPECT_EQ(p.picture, "mandelbrot");
-        EXPECT_EQ(p.parameters.at("gradient"), c.gradient);
+        EXPECT_EQ(p.parameters.at("limit"), c.limit);
+        EXPECT_EQ(p.parameters.at("gradient"), 256);
         EXPECT_EQ(p.drawing.width, c.width);
         if (c.imageheight) {
             EXPECT_EQ(p.drawing.height, c.imageheight);
@@ -623,7 +624,8 @@ double bitsApart(mpfr_srcptr a, mpfr_srcptr b, long p, mpfr_exp_t e)
 }  // namespace
 
 // Our places printed as another explorer's and read back with --location give the record's
-// view at its precision, and the gradient's length as the iteration count: XaoS's rectangle to
+// view at its precision, and the limit (an unset one: the gradient's length) as the iteration
+// count: XaoS's rectangle to
 // the bit; Kalles Fraktaler and fraktaler-3 its centre and height to the bit, as they keep the
 // height alone, and its width at the image's ratio within the last bit of the view's largest
 // coordinate, as the corners' rounding makes the ratio of the record's span. The images
@@ -635,20 +637,24 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
         const char* re;
         const char* im;
         const char* span;
+        const char* limit;  // null: unset
     } cases[] = {
-        {"-0.75", "0.1", "0.01"},
-        {"-1.546837841666947", "0.421964535592569", "3.4e-2"},
-        {"-0.401315763199199", "-0.613127330215234", "7.37e-1"},  // a corner near 0
+        {"-0.75", "0.1", "0.01", nullptr},
+        {"-1.546837841666947", "0.421964535592569", "3.4e-2", "9000"},
+        {"-0.401315763199199", "-0.613127330215234", "7.37e-1", nullptr},  // a corner near 0
         {"-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
-         "1e-300"},
+         "1e-300", "20000"},
     };
     Folder folder;
     const std::string drawn = folder.file("drawn.png");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.span);
-        const CommandLine first = parse({"--render", drawn, "--width", "64", "--height", "36",
+        std::vector<std::string> args = {"--render", drawn, "--width", "64", "--height", "36",
                                          "--gradient", "700", "--center", c.re, c.im, "--span",
-                                         c.span});
+                                         c.span};
+        if (c.limit)
+            args.insert(args.end(), {"--limit", c.limit});
+        const CommandLine first = parse(args);
         ASSERT_EQ(first.action, CommandLine::Action::render) << first.error;
         ASSERT_EQ(runRender(first.request, stderr), renderwritten);
         const CommandLine ours = parse({"--render", folder.file("ours.png"), "--location", drawn});
@@ -675,7 +681,7 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
             // What the program writes it reads without a word.
             EXPECT_TRUE(back.warnings.empty()) << back.warnings[0];
             const Place &a = ours.request.place, &b = back.request.place;
-            EXPECT_EQ(b.parameters.at("gradient"), 700);
+            EXPECT_EQ(b.parameters.at("limit"), c.limit ? std::stod(c.limit) : 700);
             const bool sized = std::string(format) == "toml";
             EXPECT_EQ(b.drawing.width, sized ? 64 : 800);
             if (sized) {
