@@ -69,14 +69,18 @@ struct Shared {
         }
         choices = row.choices(pictures[group[0]]);
         defaultchoice = defaults[0];
+        // Its words after the range, the line broken where the help's width asks.
+        if (row.automatic)
+            unset = std::string("; ") + row.automatic + ": chosen for each\nview";
         if (row.follows)
             for (const Parameter& p : pictures.kinds[group[0]].parameters)
                 if (strcmp(p.name, row.follows) == 0)
-                    unset = std::string(", or ") + row.follows + ", the\n" + p.label;
+                    unset += std::string(row.automatic ? "; " : ";\n") + row.follows + ": the " +
+                             p.label;
     }
     std::string range() const { return agreed(lowest) + " to " + agreed(highest); }
-    // For a row that follows another one: ", or gradient, the\nColor Gradient Length"; else
-    // empty.
+    // The words a row takes besides its range: "; auto: chosen for each\nview; gradient: the
+    // Color Gradient Length"; else empty.
     std::string unset;
 };
 

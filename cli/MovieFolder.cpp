@@ -4,6 +4,7 @@
 
 #include "canvas/PngChunks.h"
 #include "canvas/PrintableName.h"
+#include "pictures/PictureSet.h"
 #include "cli/Movie.h"
 #include "places/Place.h"
 #include "cli/RenderCommand.h"
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +47,38 @@ std::string frameRecord(const Location& place, const PreciseView& frame, bool de
     return LocationRecord::write(record);
 }
 
+namespace {
+
+// Whether a frame's file holds the record asked for: a value the picture chooses for each view
+// ("limit = auto") stands for the whole number the file recorded when it was drawn.
+bool sameRecord(const std::string& found, const std::string& asked)
+{
+    if (found == asked)
+        return true;
+    for (const PictureKind& kind : pictureKinds())
+        for (const Parameter& row : kind.parameters) {
+            if (!row.automatic)
+                continue;
+            const std::string line = "\n" + std::string(row.name) + " = ";
+            const size_t at = asked.find(line + row.automatic + "\n");
+            if (at == std::string::npos || found.compare(0, at + line.size(), asked, 0,
+                                                         at + line.size()) != 0)
+                continue;
+            size_t end = at + line.size();
+            while (end < found.size() && isdigit((unsigned char)found[end]))
+                ++end;
+            const std::string rest = asked.substr(at + line.size() + strlen(row.automatic));
+            if (end > at + line.size() && found.compare(end, std::string::npos, rest) == 0)
+                return true;
+        }
+    return false;
+}
+
+// The digits a chosen value may take beyond its word's.
+const size_t chosendigits = 16;
+
+}  // namespace
+
 bool frameComplete(const std::string& file, const std::string& record)
 {
     // Not blocking: a FIFO or a device put in the file's place would otherwise hold the open
@@ -61,9 +95,10 @@ bool frameComplete(const std::string& file, const std::string& record)
     std::string text;
     // A record longer than the one asked for cannot be it.
     const bool found = PngChunks::findText(f, (long long)st.st_size, LocationRecord::keyword,
-                                           record.size(), text) == PngChunks::Result::found;
+                                           record.size() + chosendigits, text) ==
+                       PngChunks::Result::found;
     fclose(f);
-    return found && text == record;
+    return found && sameRecord(text, record);
 }
 
 FrameLock::~FrameLock()

@@ -77,7 +77,7 @@ void Mandelbrot::draw(CanvasView& view)
         view.failure = {cause, size};
     };
 
-    const int n = iterationLimit();
+    const int n = gradientlength;
     if (n > maxgradientlength) {
         fail(DrawFailure::Cause::longpalette, n);
         return;
@@ -100,22 +100,54 @@ void Mandelbrot::draw(CanvasView& view)
     }
     palette[0] = 255;  // opaque black: the points that never escaped
 
-    const MandelbrotFrame frame = {s, limit(), n, palette.get(), clear};
-    WorkerPool& pool = *view.pool;
-    try {
-        if (view.precise && !view.precise->doubleSuffices()) {
-            const DrawFailure failed = drawDeep(view, pool, frame, poll);
-            if (failed.failed())
-                fail(failed.cause, failed.size);
-        } else {
-            // An orbit that comes back never escapes: its count is the limit, found sooner.
-            const PlaneCounter counter(view, frame.limit, maxsquarenorm, path,
-                                       MandelbrotKernel::Loop::CycleStop);
-            MandelbrotBlocks::draw(pool, frame, counter, poll,
-                                   view.meter(DrawProgress::Phase::pixels, 0, 1));
+    int limit = this->limit();
+    if (iterationlimit == autolimit) {
+        DrawFailure failed;
+        limit = chooseLimit(view, poll, failed);
+        if (failed.failed()) {
+            fail(failed.cause, failed.size);
+            return;
         }
+        if (limit == 0) {
+            SDL_FillRect(s, nullptr, clear);
+            return;
+        }
+    }
+    const MandelbrotFrame frame = {s, limit, n, palette.get(), clear};
+    // The shares of the whole a drawing's progress gives a new orbit with its nucleus and the
+    // steps; a deep drawing that keeps the held orbit gives the steps alone theirs.
+    const bool deep = view.precise && !view.precise->doubleSuffices();
+    const bool neworbit = deep && !orbitcache.suits(*view.precise, limit, maxsquarenorm);
+    const double orbitshare = neworbit ? 0.6 : 0, pixelsfrom = deep ? orbitshare + 0.1 : 0;
+    try {
+        DrawFailure failed;
+        const std::unique_ptr<const ColumnCounter> counter =
+            counterFor(view, s->w, s->h, limit, poll, failed,
+                       view.meter(DrawProgress::Phase::orbit, 0, orbitshare),
+                       view.meter(DrawProgress::Phase::steps, orbitshare, pixelsfrom));
+        if (counter)
+            MandelbrotBlocks::draw(*view.pool, frame, *counter, poll,
+                                   view.meter(DrawProgress::Phase::pixels, pixelsfrom, 1));
+        else if (failed.failed())
+            fail(failed.cause, failed.size);
+        else
+            SDL_FillRect(s, nullptr, clear);
     } catch (const std::bad_alloc&) {
         // The counters' grids and the tiles' bookkeeping; the pool holds no task by then.
         fail(DrawFailure::Cause::working, 0);
     }
+}
+
+std::unique_ptr<const ColumnCounter> Mandelbrot::counterFor(const CanvasView& view, int w, int h,
+                                                            int n,
+                                                            const std::function<bool()>& poll,
+                                                            DrawFailure& failed,
+                                                            const PhaseMeter& orbitmeter,
+                                                            const PhaseMeter& stepmeter)
+{
+    if (view.precise && !view.precise->doubleSuffices())
+        return deepCounter(view, w, h, n, poll, failed, orbitmeter, stepmeter);
+    // An orbit that comes back never escapes: its count is the limit, found sooner.
+    return std::make_unique<PlaneCounter>(view, w, h, n, maxsquarenorm, path,
+                                          MandelbrotKernel::Loop::CycleStop);
 }

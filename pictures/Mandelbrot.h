@@ -2,15 +2,19 @@
 #ifndef MANDELBROT_H
 #define MANDELBROT_H
 
-#include "pictures/ReferenceCache.h"
+#include "pictures/ColumnCounter.h"
+#include "pictures/LimitChoice.h"
 #include "pictures/MandelbrotKernel.h"
+#include "pictures/ReferenceCache.h"
 #include "pictures/Picture.h"
 
 #include "canvas/DrawFailure.h"
+#include "canvas/DrawProgress.h"
 
 #include <SDL/SDL.h>
 #include <cassert>
 #include <functional>
+#include <memory>
 
 class Mandelbrot;
 struct MandelbrotFrame;
@@ -26,7 +30,7 @@ struct ColorMaker {
 class Mandelbrot : public Picture {
 public:
     int gradientlength;       // palette entries
-    int iterationlimit;       // followsgradient, or fewestiterations to mostiterations
+    int iterationlimit;       // followsgradient, autolimit or fewestiterations to mostiterations
     ColorMaker* colormaker;   // the selected row of colormakers
     ColorMaker colormakers[10];
     int numcolormakers;
@@ -58,7 +62,10 @@ public:
     // is not one period of a nucleus holds at most ReferenceOrbit::maxiterations of them.
     static constexpr int fewestiterations = 16;
     static constexpr int mostiterations = 2147483647;
-    // The limit a drawing counts to.
+    // The limit chosen for each image, so that its structure shows: raising it to 16 times the
+    // limit would turn almost no pixel from inside to outside (LimitChoice).
+    static constexpr int autolimit = -1;
+    // The limit a drawing counts to, but for autolimit.
     int limit() const { return iterationlimit == followsgradient ? gradientlength : iterationlimit; }
 
     // A drawing gets its palette from its target's PaletteSource, and the most bytes its
@@ -75,8 +82,8 @@ public:
         return ((Uint32)r << 24) | ((Uint32)g << 16) | ((Uint32)b << 8) | 255u;
     }
 
-    // The iteration limit a drawing counts to.
-    int iterationLimit() const { return gradientlength; }
+    // The iteration limit a drawing counts to: with autolimit, the one chosen for the last image.
+    int iterationLimit() const { return iterationlimit == autolimit ? lastchoice.limit() : limit(); }
 
     unsigned int flags() override;
     bool deepZoom() const override { return true; }
@@ -100,15 +107,33 @@ public:
     // The reference orbit the last deep drawing counted against, kept for the next ones.
     const ReferenceCache& reference() const { return orbitcache; }
     void startImage() override { orbitcache.forget(); }
+    std::vector<std::pair<std::string, std::string>> chosenParameters(CanvasView& image) override;
+    // The key of the limit in a record, and its option's name.
+    static constexpr const char* limitkey = "limit";
 
 private:
     ReferenceCache orbitcache;
 
-    // The drawing of a view below the precision of a double (view.precise set): the reference
-    // orbit on this thread, then the frame's tiles by perturbation on the pool. What it could
-    // not get memory for, if anything; the caller clears the surface then.
-    DrawFailure drawDeep(CanvasView& view, WorkerPool& pool, const MandelbrotFrame& frame,
-                         const std::function<bool()>& poll);
+    // The counts of w x h pixels from the target's origin at the limit n: the plane's in
+    // doubles, or below a double's precision (view.precise set) by perturbation against the
+    // reference orbit, made ready on this thread with its steps (deepCounter). Null when poll
+    // stopped it, or with the failure set when it could not be made.
+    // The meters hear a new orbit's progress and the steps'.
+    std::unique_ptr<const ColumnCounter> counterFor(const CanvasView& view, int w, int h, int n,
+                                                    const std::function<bool()>& poll,
+                                                    DrawFailure& failed,
+                                                    const PhaseMeter& orbitmeter = PhaseMeter(),
+                                                    const PhaseMeter& stepmeter = PhaseMeter());
+    std::unique_ptr<const ColumnCounter> deepCounter(const CanvasView& view, int w, int h, int n,
+                                                     const std::function<bool()>& poll,
+                                                     DrawFailure& failed,
+                                                     const PhaseMeter& orbitmeter,
+                                                     const PhaseMeter& stepmeter);
+    // The limit chosen for the target's whole image (its view, imageWidth() x imageHeight()),
+    // kept for the next drawing of the same image; 0 when poll stopped it or with the failure
+    // set.
+    int chooseLimit(const CanvasView& view, const std::function<bool()>& poll, DrawFailure& failed);
+    LimitChoice lastchoice;
 
     // 1.0 would give 256, which no byte holds; it is taken as 255.
     static Uint32 channelByte(double v)

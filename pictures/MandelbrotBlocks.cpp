@@ -179,9 +179,15 @@ void drawTile(const Job& job, int t)
 
 PlaneCounter::PlaneCounter(const CanvasView& target, int n, double maxsquarenorm, KernelPath path,
                            MandelbrotKernel::Loop loop)
+    : PlaneCounter(target, target.surface ? target.surface->w : 0,
+                   target.surface ? target.surface->h : 0, n, maxsquarenorm, path, loop)
+{
+}
+
+PlaneCounter::PlaneCounter(const CanvasView& target, int w, int h, int n, double maxsquarenorm,
+                           KernelPath path, MandelbrotKernel::Loop loop)
     : grid(target.view.x1, target.xscale, target.view.y2, target.yscale, target.originx,
-           target.originy, target.surface ? target.surface->w : 0,
-           target.surface ? target.surface->h : 0),
+           target.originy, w, h),
       n(n), maxsquarenorm(maxsquarenorm), path(path), loop(loop)
 {
 }

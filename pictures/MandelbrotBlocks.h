@@ -32,6 +32,9 @@ class PlaneCounter : public ColumnCounter {
 public:
     PlaneCounter(const CanvasView& target, int n, double maxsquarenorm, KernelPath path,
                  MandelbrotKernel::Loop loop);
+    // The same over w x h pixels from the target's origin, whatever its surface.
+    PlaneCounter(const CanvasView& target, int w, int h, int n, double maxsquarenorm,
+                 KernelPath path, MandelbrotKernel::Loop loop);
     void counts(int x, int y, int count, int* counts) const override;
 
 private:

@@ -45,7 +45,10 @@ std::vector<std::string> Parameter::choices(const Picture& picture) const
 std::string Parameter::format(const Picture& picture, double value) const
 {
     switch (kind) {
-    case ParameterKind::whole: return unset(value) ? follows : std::to_string((int)value);
+    case ParameterKind::whole:
+        return unset(value)    ? follows
+               : chosen(value) ? automatic
+                               : std::to_string((int)value);
     case ParameterKind::choice: {
         const char* n = choice(picture, (int)value);
         return n ? n : "";
@@ -66,6 +69,10 @@ bool Parameter::parse(const Picture& picture, const std::string& text, double& v
     case ParameterKind::whole: {
         if (follows && text == follows) {
             value = unsetvalue;
+            return true;
+        }
+        if (automatic && text == automatic) {
+            value = automaticvalue;
             return true;
         }
         int v = 0;

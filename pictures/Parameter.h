@@ -45,9 +45,15 @@ struct Parameter {
     // an unset value out, and one without it misses nothing.
     const char* follows = nullptr;
     static constexpr double unsetvalue = 0;
+    // Whole numbers only, null for none: the word for automaticvalue, a value the picture
+    // chooses for each view itself.
+    const char* automatic = nullptr;
+    static constexpr double automaticvalue = -1;
 
     // Whether the row follows another one and holds the value that does.
     bool unset(double value) const { return follows && value == unsetvalue; }
+    // Whether the row holds the value the picture chooses.
+    bool chosen(double value) const { return automatic && value == automaticvalue; }
 
     // The names of a choice, in order.
     std::vector<std::string> choices(const Picture& picture) const;

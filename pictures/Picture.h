@@ -4,6 +4,10 @@
 
 #include "canvas/ViewRect.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class CanvasView;
 
 class Picture {
@@ -38,6 +42,14 @@ public:
     // same pixels whatever was drawn before it, and a place rendered again from its record
     // gives the file it came from.
     virtual void startImage() {}
+    // The parameters the picture chooses for an image's view itself (the Mandelbrot set's limit
+    // left to it), by key with the text its record gives them: found for the target's whole
+    // image (its view, imageWidth() x imageHeight()) as every drawing of a part of it finds them.
+    // None for most pictures, and none when the interrupter stopped the choice.
+    virtual std::vector<std::pair<std::string, std::string>> chosenParameters(CanvasView&)
+    {
+        return {};
+    }
 };
 
 #endif

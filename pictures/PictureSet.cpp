@@ -70,6 +70,8 @@ Parameter order(double highest)
 
 static_assert(Mandelbrot::followsgradient == Parameter::unsetvalue,
               "the limit's row follows the gradient while the picture does");
+static_assert(Mandelbrot::autolimit == Parameter::automaticvalue,
+              "the limit's row is auto while the picture chooses it");
 
 PictureKinds makeKinds()
 {
@@ -84,10 +86,10 @@ PictureKinds makeKinds()
          {175, 120, 190, 25}, FieldUpdate::released, false,
          getReal<Mandelbrot, &Mandelbrot::maxsquarenorm>,
          setReal<Mandelbrot, &Mandelbrot::maxsquarenorm>, nullptr},
-        {"limit", "Iteration Limit", "N", ParameterKind::whole, Mandelbrot::fewestiterations,
+        {Mandelbrot::limitkey, "Iteration Limit", "N", ParameterKind::whole, Mandelbrot::fewestiterations,
          Mandelbrot::mostiterations, 8, nullptr, {175, 155, 190, 25}, FieldUpdate::released,
          false, getWhole<Mandelbrot, &Mandelbrot::iterationlimit>,
-         setWhole<Mandelbrot, &Mandelbrot::iterationlimit>, nullptr, "gradient"},
+         setWhole<Mandelbrot, &Mandelbrot::iterationlimit>, nullptr, "gradient", "auto"},
     };
     const ParameterTable mira = {
         {"a", "a", "A", ParameterKind::real, 0, 0, 0.0001, "Parameter a of the Mira fractal",

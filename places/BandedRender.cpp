@@ -226,6 +226,11 @@ private:
         if (job.record) {
             Location place = *job.record;
             place.samples = job.samples;
+            // The record gives what every band takes, so that it draws the file again.
+            for (const auto& chosen : job.picture->chosenParameters(image))
+                for (auto& p : place.parameters)
+                    if (p.first == chosen.first)
+                        p.second = chosen.second;
             Place::describe(job.precise, sampled(job) ? job.view : image.view, job.width,
                             job.height, place);
             png.setTextChunks({{LocationRecord::keyword, LocationRecord::write(place)}});

@@ -3,7 +3,7 @@
 #include "places/LocationFile.h"
 
 #include "canvas/PngChunks.h"
-#include "pictures/Parameter.h"
+#include "pictures/Mandelbrot.h"
 #include "places/ExplorerPlaces.h"
 #include "places/Record.h"
 
@@ -112,7 +112,7 @@ bool readText(const std::string& path, std::string& text, std::string& error)
 namespace {
 
 // An explorer's iteration count is the limit; a limit left unset is the gradient's length.
-const char* const limitkey = "limit";
+const char* const limitkey = Mandelbrot::limitkey;
 const char* const gradientkey = "gradient";
 
 // The explorer's place as the program's record holds it: the Mandelbrot set of the schema, its
@@ -174,7 +174,8 @@ ExplorerPlaces::Place explorerPlace(const Location& record, const Place& drawn,
     }
     const auto limit = drawn.parameters.find(limitkey);
     const auto gradient = drawn.parameters.find(gradientkey);
-    if (limit != drawn.parameters.end() && limit->second != Parameter::unsetvalue)
+    // An unset or auto limit gives the gradient's length: a record holds the limit it chose.
+    if (limit != drawn.parameters.end() && limit->second >= Mandelbrot::fewestiterations)
         out.iterations = (long)limit->second;
     else if (gradient != drawn.parameters.end())
         out.iterations = (long)gradient->second;

@@ -410,6 +410,32 @@ TEST_F(FractalUiTest, UnsetLimitFollowsTheGradientUntilTyped)
     EXPECT_EQ(m.gradientlength, 64);
 }
 
+// "auto" typed into the limit's field, in capitals or not, leaves the limit to the picture; the
+// field keeps the word, through a change of another field too, until a number is typed.
+TEST_F(FractalUiTest, AutoInTheLimitsFieldLeavesTheLimitToThePicture)
+{
+    ui.canvas.setPicture(ui.canvas.pictures.feigenbaum);
+    const Mandelbrot& m = ui.canvas.pictures.mandelbrot;
+    struct Case {
+        Fl_Value_Input* input;
+        const char* typed;
+        int limit;          // the picture's afterwards
+        const char* shown;  // the limit field's text
+    } cases[] = {
+        {named.limit, "auto", Mandelbrot::autolimit, "auto"},
+        {named.gradient, "512", Mandelbrot::autolimit, "auto"},
+        {named.limit, "300", 300, "300"},
+        {named.limit, "Auto", Mandelbrot::autolimit, "auto"},
+        {named.limit, "autos", 16, "16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.input->label()) + " " + c.typed);
+        type(c.input, c.typed);
+        EXPECT_EQ(m.iterationlimit, c.limit);
+        EXPECT_STREQ(named.limit->input.value(), c.shown);
+    }
+}
+
 TEST_F(FractalUiTest, SchemeChoiceSelectsTheRow)
 {
     for (int i = 7; i >= 0; --i) {

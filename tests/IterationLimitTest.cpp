@@ -3,6 +3,7 @@
 // and leaves an unset one out.
 #include "canvas/WorkerPool.h"
 #include "cli/CommandLine.h"
+#include "cli/Movie.h"
 #include "cli/RenderCommand.h"
 #include "pictures/MandelbrotBlocks.h"
 #include "TestFolder.h"
@@ -12,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -50,6 +55,27 @@ DecodedPng rendered(std::vector<std::string> args, const std::string& path)
         runRender(line.request, stderr) != renderwritten)
         return DecodedPng();
     return decodePng(path);
+}
+
+// The limit a file's record gives; 0 for none.
+int recordedLimit(const std::string& path)
+{
+    const CommandLine printed = parse({"--print-location", path});
+    const size_t at = printed.recordtext.find("\nlimit = ");
+    return at == std::string::npos ? 0 : std::atoi(printed.recordtext.c_str() + at + 9);
+}
+
+// The share of pixels inside the set in one file and outside in the other, or the other way:
+// opaque black is inside, as no colour of the Test Gradient below the palette's length is.
+double insideApart(const DecodedPng& a, const DecodedPng& b)
+{
+    if (a.pixels.size() != b.pixels.size() || a.pixels.empty())
+        return 1;
+    long apart = 0;
+    for (unsigned y = 0; y < a.height; ++y)
+        for (unsigned x = 0; x < a.width; ++x)
+            apart += (a.rgba(x, y) == 0x000000FFu) != (b.rgba(x, y) == 0x000000FFu);
+    return (double)apart / ((double)a.width * a.height);
 }
 
 }  // namespace
@@ -180,21 +206,96 @@ TEST(IterationLimit, ALimitPastTheLongestOrbitSaysSo)
     EXPECT_NE(stat(path.c_str(), &st), 0) << "no file";
 }
 
-// The help and the manual give the range and the unset value by the table's row, whose word for
-// it reads back as unset.
+// The help and the manual give the range and the words of the table's row, which read back as
+// unset and as chosen.
 TEST(IterationLimit, HelpAndManualNameTheUnsetValue)
 {
-    EXPECT_NE(usageText().find("  --limit N           Iteration Limit, 16 to 2147483647, or "
-                               "gradient, the\n                      Color Gradient Length "
-                               "(gradient)\n"),
+    EXPECT_NE(usageText().find("  --limit N           Iteration Limit, 16 to 2147483647; auto: chosen "
+                               "for each\n                      view; gradient: the Color "
+                               "Gradient Length (gradient)\n"),
               std::string::npos)
         << usageText();
     EXPECT_NE(manualOptions().find(".BI \\-\\-limit \" N\"\nThe\n.BR \"Iteration Limit\" ,\n16 "
-                                   "to 2147483647, or gradient, the\nColor Gradient Length "
-                                   "(gradient).\n"),
+                                   "to 2147483647; auto: chosen for each\nview; gradient: the "
+                                   "Color Gradient Length (gradient).\n"),
               std::string::npos)
         << manualOptions();
     const CommandLine line = parse({"--render", "x.png", "--limit", "5000", "--limit", "gradient"});
     ASSERT_EQ(line.action, CommandLine::Action::render) << line.error;
     EXPECT_EQ(line.request.place.parameters.at("limit"), Mandelbrot::followsgradient);
+    const CommandLine chosen = parse({"--render", "x.png", "--limit", "auto"});
+    ASSERT_EQ(chosen.action, CommandLine::Action::render) << chosen.error;
+    EXPECT_EQ(chosen.request.place.parameters.at("limit"), Mandelbrot::autolimit);
+}
+
+// The limit chosen for a place: at 16 times it at most 0.5 % of the pixels turn from inside to
+// outside, the record holds it, and the file drawn again from the record is the same file. A
+// boundary in doubles, one below them, a minibrot whose view shows its outside too, and the
+// Misiurewicz point i far below a double.
+TEST(IterationLimit, AutoTakesALimitThatSixteenTimesItWouldDrawAlike)
+{
+    Folder folder;
+    const std::string chosen = folder.file("auto.png"), again = folder.file("again.png"),
+                      at = folder.file("at.png"), farther = folder.file("farther.png");
+    const std::vector<std::vector<std::string>> places = {
+        {"--center", "-0.743643887037151", "0.13182590420533", "--span", "1e-5"},
+        {"--center", "-0.7436438870371587", "0.1318259042053", "--span", "1e-12"},
+        {"--center", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
+         "--span", "1e-31"},
+        {"--center", "0", "1", "--span", "1e-300"},
+    };
+    for (const std::vector<std::string>& place : places) {
+        SCOPED_TRACE(place[1] + " " + place[4]);
+        std::vector<std::string> common = {"--width", "160", "--height", "120", "--scheme",
+                                           "Test Gradient"};
+        common.insert(common.end(), place.begin(), place.end());
+        auto with = [&](std::vector<std::string> more, const std::string& path) {
+            more.insert(more.begin(), common.begin(), common.end());
+            return rendered(more, path);
+        };
+        ASSERT_FALSE(with({"--limit", "auto"}, chosen).pixels.empty());
+        const int limit = recordedLimit(chosen);
+        ASSERT_GE(limit, Mandelbrot::fewestiterations);
+        // A palette longer than every count below the limit: only the inside is black.
+        const std::string gradient = std::to_string(std::min(16 * limit + 1, 16777216));
+        const DecodedPng a = with({"--gradient", gradient, "--limit", std::to_string(limit)}, at);
+        const DecodedPng b =
+            with({"--gradient", gradient, "--limit", std::to_string(16 * limit)}, farther);
+        EXPECT_LE(insideApart(a, b), 0.005) << "at " << limit;
+
+        const CommandLine back = parse({"--render", again, "--location", chosen});
+        ASSERT_EQ(back.action, CommandLine::Action::render) << back.error;
+        ASSERT_EQ(runRender(back.request, stderr), renderwritten);
+        EXPECT_EQ(contents(again), contents(chosen));
+    }
+}
+
+// Each frame of a movie chooses its own limit and records it; a run again keeps the frames.
+TEST(IterationLimit, EachFrameOfAMovieRecordsTheLimitItChose)
+{
+    Folder folder;
+    const std::vector<std::string> args = {"--movie", folder.path, "--frames", "4", "--width",
+                                           "96", "--height", "72", "--center",
+                                           "-0.7436438870371587", "0.1318259042053", "--span",
+                                           "1e-12", "--limit", "auto"};
+    const CommandLine movie = parse(args);
+    ASSERT_EQ(movie.action, CommandLine::Action::movie) << movie.error;
+    ASSERT_EQ(runMovieCommand(movie, stderr), 0);
+    std::vector<int> limits;
+    std::vector<std::string> files;
+    for (int k = 1; k <= 4; ++k) {
+        files.push_back(folder.file(("frame-00000" + std::to_string(k) + ".png").c_str()));
+        limits.push_back(recordedLimit(files.back()));
+        EXPECT_GE(limits.back(), Mandelbrot::fewestiterations) << k;
+    }
+    EXPECT_LT(limits.front(), limits.back()) << "the deepest frame needs the most";
+    struct stat before;
+    ASSERT_EQ(stat(files[1].c_str(), &before), 0);
+    // A frame's file drawn again would be a new one.
+    ASSERT_EQ(unlink(files[2].c_str()), 0);
+    ASSERT_EQ(runMovieCommand(parse(args), stderr), 0);
+    struct stat after;
+    ASSERT_EQ(stat(files[1].c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "a complete frame is kept";
+    EXPECT_EQ(recordedLimit(files[2]), limits[2]);
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 // Exports are drawn and written in bands, up to the largest side the PNG writer makes.
@@ -271,10 +272,16 @@ void FractalUi::showValues()
                 if (followed.picture == f.picture &&
                     strcmp(followed.parameter->name, row.follows) == 0)
                     value = followed.parameter->get(*f.picture);
-        if (row.kind == ParameterKind::choice)
+        if (row.kind == ParameterKind::choice) {
             static_cast<Fl_Choice*>(f.widget)->value((int)value);
-        else
-            static_cast<Fl_Value_Input*>(f.widget)->value(value);
+        } else {
+            Fl_Value_Input* input = static_cast<Fl_Value_Input*>(f.widget);
+            input->value(value);
+            // The word in place of the number: text that reads as no number (0), so that
+            // typing it again is a change the callback sees.
+            if (row.chosen(value))
+                input->input.value(row.automatic);
+        }
     }
 }
 
@@ -367,6 +374,9 @@ void FractalUi::cb_wholeinput_i(Fl_Value_Input* o, void*)
 {
     const Field& f = fieldOf(o);
     double v = o->clamp(o->value());
+    // The word of a value the picture chooses, in capitals or not.
+    if (f.parameter->automatic && strcasecmp(o->input.value(), f.parameter->automatic) == 0)
+        v = Parameter::automaticvalue;
     // Text that is no number ("nan") keeps what was stored.
     if (!std::isnan(v))
         f.parameter->set(*f.picture, v);

@@ -1,0 +1,62 @@
+// The Mandelbrot set's auto limit: the probe's pixels counted at 16 times each limit tried, on
+// the pool, the first limit they suit taken.
+#include "pictures/Mandelbrot.h"
+
+#include "canvas/CanvasView.h"
+#include "canvas/WorkerPool.h"
+
+std::vector<std::pair<std::string, std::string>> Mandelbrot::chosenParameters(CanvasView& image)
+{
+    if (iterationlimit != autolimit)
+        return {};
+    image.startDrawing();
+    DrawFailure failed;
+    const int limit = chooseLimit(image, [&image] { return image.stopRequested(); }, failed);
+    if (limit == 0)
+        return {};
+    return {{limitkey, std::to_string(limit)}};
+}
+
+int Mandelbrot::chooseLimit(const CanvasView& view, const std::function<bool()>& poll,
+                            DrawFailure& failed)
+{
+    if (lastchoice.holds(view, maxsquarenorm))
+        return lastchoice.limit();
+    CanvasView image = view;
+    image.originx = image.originy = 0;
+    const int w = view.imageWidth(), h = view.imageHeight();
+    const std::vector<LimitChoice::Group> groups = LimitChoice::probe(w, h);
+    // Every group has as many rows, at most a kernel group.
+    const int rows = groups.empty() ? 0 : groups[0].rows;
+    std::vector<int> counts(groups.size() * rows, 0);
+    int limit = LimitChoice::firstlimit;
+    for (;;) {
+        // A deep view's reference orbit is made for the counts at reach times the limit too:
+        // one shorter, followed past its end, would count its pixels in doubles there.
+        const std::unique_ptr<const ColumnCounter> counter =
+            counterFor(image, w, h, limit * LimitChoice::reach, poll, failed);
+        if (!counter)
+            return 0;
+        const bool done = view.pool->run(
+            (int)groups.size(),
+            [&](int g) {
+                counter->counts(groups[g].x, groups[g].first, rows, counts.data() + (size_t)g * rows);
+            },
+            poll);
+        if (!done)
+            return 0;
+        if (!LimitChoice::escapes(counts, limit)) {
+            if (limit >= LimitChoice::insidelimit) {
+                limit = LimitChoice::firstlimit;
+                break;
+            }
+            limit *= LimitChoice::reach;
+            continue;
+        }
+        if (limit >= LimitChoice::lastlimit || LimitChoice::suits(counts, limit))
+            break;
+        limit *= 2;
+    }
+    lastchoice.hold(view, maxsquarenorm, limit);
+    return limit;
+}
