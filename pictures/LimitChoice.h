@@ -9,7 +9,7 @@
 
 #include <vector>
 
-class CanvasView;
+struct CanvasView;
 
 class LimitChoice {
 public:
