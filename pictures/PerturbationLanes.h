@@ -29,7 +29,8 @@ void avx2LaneCounts(const double* Z, long last, int n, double maxsquarenorm, dou
 // otherwise each lane reads its own. Lanes that escaped follow along.
 //
 // V is a register width: V::width doubles in a V::D, the same number of 64-bit integers in a
-// V::K (counts) and a V::Index (orbit indices), with the operations below.
+// V::K (counts) and a V::Index (orbit indices), with the operations of LanesSse2.h and
+// LanesAvx2.h.
 namespace lanes {
 
 // Plain members only, no arrays, so that the compiler keeps all of them in registers.
