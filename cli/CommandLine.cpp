@@ -722,7 +722,7 @@ LocationSchema locationSchema(const PictureKinds& kinds)
         LocationSchema::Picture p = {k.name, {}};
         for (const Parameter& row : k.parameters) {
             p.parameters.push_back(row.name);
-            if (row.follows)
+            if (row.mayBeMissing())
                 p.optional.push_back(row.name);
         }
         schema.pictures.push_back(p);

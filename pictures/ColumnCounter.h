@@ -9,8 +9,9 @@ class ColumnCounter {
 public:
     virtual ~ColumnCounter() = default;
     // The counts of the surface's pixels (x, y + j) for j < count into counts[j], count at most
-    // MandelbrotKernel::maxgroup. Called on any number of threads at once; changes nothing.
-    virtual void counts(int x, int y, int count, int* counts) const = 0;
+    // MandelbrotKernel::maxgroup, and where norms is given the |z|^2 that escaped into norms[j]
+    // for each count below the limit. Called on any number of threads at once; changes nothing.
+    virtual void counts(int x, int y, int count, int* counts, double* norms = nullptr) const = 0;
 };
 
 // The coordinate of each column and row of a w x h surface that holds the part of an image from

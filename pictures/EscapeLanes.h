@@ -9,11 +9,13 @@
 // Points one call of the AVX2 lanes takes: two registers of four doubles.
 constexpr int avx2escapepoints = 8;
 
-// The counts of the avx2escapepoints points cx + cy[j] i in AVX2 registers, as
-// MandelbrotKernel::columnCounts gives them, plain or with the cycle stop; only on a processor
-// with AVX2.
-void avx2EscapeCounts(double cx, const double* cy, int n, double maxsquarenorm, int* counts);
-void avx2CycleStopCounts(double cx, const double* cy, int n, double maxsquarenorm, int* counts);
+// The counts of the avx2escapepoints points cx + cy[j] i in AVX2 registers, and with norms their
+// last |z|^2, as MandelbrotKernel::columnCounts gives them, plain or with the cycle stop; only
+// on a processor with AVX2.
+void avx2EscapeCounts(double cx, const double* cy, int n, double maxsquarenorm, int* counts,
+                      double* norms);
+void avx2CycleStopCounts(double cx, const double* cy, int n, double maxsquarenorm, int* counts,
+                         double* norms);
 
 // The lanes run the scalar loop's operations in its order, one multiply or add per instruction
 // (no fused multiply-add, which would round differently), so every lane gets the scalar count
@@ -21,15 +23,18 @@ void avx2CycleStopCounts(double cx, const double* cy, int n, double maxsquarenor
 // from, so they are kept rather than recomputed. Lanes that escaped go on iterating but stop
 // counting; the loop ends when no lane is left. Two registers run side by side so that one
 // register's multiplies fill the other's latency. With the cycle stop, a lane that comes back
-// leaves the loop like an escaped one and takes the count n at the end.
+// leaves the loop like an escaped one and takes the count n at the end. With smooth, each lane
+// keeps the norm of its iterates while it lives, so that the escaping one stays.
 //
 // V is a register width of LanesSse2.h or LanesAvx2.h.
 namespace lanes {
 
-// The counts of the 2 V::width points cx + cy[j] i into counts[j].
-template <class V, bool cyclestop>
+// The counts of the 2 V::width points cx + cy[j] i into counts[j], with smooth the norm of the
+// iterate that escaped into norms[j] (where the count is below n).
+template <class V, bool cyclestop, bool smooth>
 __attribute__((always_inline)) inline void escapeCounts(double cx, const double* cy, int n,
-                                                        double maxsquarenorm, int* counts)
+                                                        double maxsquarenorm, int* counts,
+                                                        double* norms)
 {
     using D = typename V::D;
     using K = typename V::K;
@@ -44,6 +49,7 @@ __attribute__((always_inline)) inline void escapeCounts(double cx, const double*
     K ka = V::setCount(0), kb = ka;
     D sra = ra, sia = ia, srb = rb, sib = ib;  // the saved iterates
     D backa = V::zero(), backb = backa;        // lanes that came back
+    D lasta = V::zero(), lastb = lasta;        // with smooth, the norms
     for (int j = 0; j < n; ++j) {
         const D nra = V::add(V::sub(rra, iia), vcx);
         const D nrb = V::add(V::sub(rrb, iib), vcx);
@@ -55,9 +61,14 @@ __attribute__((always_inline)) inline void escapeCounts(double cx, const double*
         iia = V::mul(ia, ia);
         rrb = V::mul(rb, rb);
         iib = V::mul(ib, ib);
+        const D norma = V::add(rra, iia), normb = V::add(rrb, iib);
+        if (smooth) {
+            lasta = V::blend(lasta, norma, livea);
+            lastb = V::blend(lastb, normb, liveb);
+        }
         // Ordered compare: a NaN norm is not greater, so its lane lives on like the scalar one.
-        livea = V::andnot(V::greater(V::add(rra, iia), limit), livea);
-        liveb = V::andnot(V::greater(V::add(rrb, iib), limit), liveb);
+        livea = V::andnot(V::greater(norma, limit), livea);
+        liveb = V::andnot(V::greater(normb, limit), liveb);
         // Iterate j + 1 is compared when that is a multiple of 4, as the scalar loop compares.
         if (cyclestop && (j & 3) == 3) {
             // Only a lane still live can come back: the escape was decided first.
@@ -88,6 +99,10 @@ __attribute__((always_inline)) inline void escapeCounts(double cx, const double*
     const int back = V::movemask(backa) | (V::movemask(backb) << V::width);
     for (int j = 0; j < 2 * V::width; ++j)
         counts[j] = (back >> j) & 1 ? n : (int)k[j];
+    if (smooth) {
+        V::store(norms, lasta);
+        V::store(norms + V::width, lastb);
+    }
 }
 
 }  // namespace lanes

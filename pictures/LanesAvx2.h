@@ -13,6 +13,7 @@ struct Avx2 {
 
     static D set(double x) { return _mm256_set1_pd(x); }
     static D load(const double* p) { return _mm256_loadu_pd(p); }
+    static void store(double* p, D a) { _mm256_storeu_pd(p, a); }
     static D zero() { return _mm256_setzero_pd(); }
     static D ones() { return _mm256_castsi256_pd(_mm256_set1_epi64x(-1)); }
     static D add(D a, D b) { return _mm256_add_pd(a, b); }

@@ -13,6 +13,7 @@ struct Sse2 {
 
     static D set(double x) { return _mm_set1_pd(x); }
     static D load(const double* p) { return _mm_loadu_pd(p); }
+    static void store(double* p, D a) { _mm_storeu_pd(p, a); }
     static D zero() { return _mm_setzero_pd(); }
     static D ones() { return _mm_castsi128_pd(_mm_set1_epi64x(-1)); }
     static D add(D a, D b) { return _mm_add_pd(a, b); }

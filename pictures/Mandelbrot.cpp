@@ -48,6 +48,7 @@ void Mandelbrot::resetParameters()
     iterationlimit = followsgradient;
     colormaker = &colormakers[0];
     maxsquarenorm = 1000.0;
+    coloring = Coloring::bands;
 }
 
 Uint32 Mandelbrot::whiteGradient(int i) { double t = (double)i / gradientlength; return makeColor(t, t, t); }
@@ -113,7 +114,8 @@ void Mandelbrot::draw(CanvasView& view)
             return;
         }
     }
-    const MandelbrotFrame frame = {s, limit, n, palette.get(), clear};
+    const MandelbrotFrame frame = {s, limit, n, palette.get(), clear, coloring == Coloring::smooth,
+                                   maxsquarenorm};
     // The shares of the whole a drawing's progress gives a new orbit with its nucleus and the
     // steps; a deep drawing that keeps the held orbit gives the steps alone theirs.
     const bool deep = view.precise && !view.precise->doubleSuffices();

@@ -29,12 +29,17 @@ struct ColorMaker {
 
 class Mandelbrot : public Picture {
 public:
+    // How an escape count becomes a colour: its palette entry, or the entry blended toward the
+    // next by the fraction of the continuous count (MandelbrotBlocks::escapeFraction).
+    enum class Coloring { bands, smooth };
+
     int gradientlength;       // palette entries
     int iterationlimit;       // followsgradient, autolimit or fewestiterations to mostiterations
     ColorMaker* colormaker;   // the selected row of colormakers
     ColorMaker colormakers[10];
     int numcolormakers;
     double maxsquarenorm;     // escape threshold on |z|^2
+    Coloring coloring;
     // How the escape counts are computed; every path gives the same pixels, and tests switch it.
     KernelPath path;
 

@@ -5,6 +5,7 @@
 #include "canvas/WorkerPool.h"
 
 #include <atomic>
+#include <cmath>
 #include <limits.h>
 #include <memory>
 #include <new>
@@ -74,6 +75,7 @@ struct Job {
     MandelbrotBlocks::Layout layout;
     const Uint32* mapped;  // the palette in the surface's format, or null
     Uint32 firstmapped;    // entry 0 mapped
+    double logmaxsquarenorm;  // for smooth colour
     WorkerPool& pool;
     std::vector<char>& done;  // per tile, set once its pixels are stored
 };
@@ -134,6 +136,7 @@ void drawTile(const Job& job, int t)
     // The mapped values, column after column; the columns outside the clip are not computed.
     Uint32 values[MandelbrotBlocks::blockwidth * MandelbrotBlocks::maxbandrows];
     int counts[MandelbrotKernel::maxgroup];
+    double norms[MandelbrotKernel::maxgroup];
     const int n = f.n > 0 ? f.n : 1, limit = f.limit;
     // The column loop stores at the row as a 16-bit signed number: rows from 32768 on fall
     // outside the clip rectangle there, and keep the clear colour.
@@ -146,10 +149,24 @@ void drawTile(const Job& job, int t)
                 return;
             const int m = lastdrawn + 1 - g < MandelbrotKernel::maxgroup ? lastdrawn + 1 - g
                                                                           : MandelbrotKernel::maxgroup;
-            job.counter.counts(a.x0 + c, a.y0 + g, m, counts);
+            job.counter.counts(a.x0 + c, a.y0 + g, m, counts, f.smooth ? norms : nullptr);
             for (int j = 0; j < m; ++j) {
                 const int k = counts[j];
                 const int entry = k >= limit ? 0 : k < n ? k : k % n;
+                if (f.smooth && k < limit) {
+                    // Toward the colour the next count takes, or this one's where that is inside.
+                    const int next = k + 1 >= limit ? entry : (k + 1) % n;
+                    const double part =
+                        MandelbrotBlocks::escapeFraction(norms[j], job.logmaxsquarenorm);
+                    const Uint32 p =
+                        MandelbrotBlocks::blendColors(f.palette[entry], f.palette[next], part);
+                    if (p != lastpacked) {
+                        lastpacked = p;
+                        value = mapColor(s->format, p);
+                    }
+                    column[g + j] = value;
+                    continue;
+                }
                 if (job.mapped) {
                     column[g + j] = job.mapped[entry];
                     continue;
@@ -192,10 +209,31 @@ PlaneCounter::PlaneCounter(const CanvasView& target, int w, int h, int n, double
 {
 }
 
-void PlaneCounter::counts(int x, int y, int count, int* counts) const
+void PlaneCounter::counts(int x, int y, int count, int* counts, double* norms) const
 {
     MandelbrotKernel::columnCounts(path, loop, grid.columns[x], grid.rows.data() + y, count, n,
-                                   maxsquarenorm, counts);
+                                   maxsquarenorm, counts, norms);
+}
+
+double MandelbrotBlocks::escapeFraction(double norm, double logmaxsquarenorm)
+{
+    if (!(logmaxsquarenorm > 0))
+        return 0;
+    const double f = 1 - std::log2(std::log(norm) / logmaxsquarenorm);
+    // An orbit escapes from within R, so |z| stays below R^2 + |c| and f near 0 or above; an
+    // infinite or NaN norm gives -inf or NaN, which the compares take as 0.
+    return f > 0 ? (f < 1 ? f : 1) : 0;
+}
+
+Uint32 MandelbrotBlocks::blendColors(Uint32 a, Uint32 b, double f)
+{
+    const Uint32 w = (Uint32)(f * 256 + 0.5);  // 0 to 256
+    Uint32 out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const Uint32 ca = (a >> shift) & 255, cb = (b >> shift) & 255;
+        out |= ((ca * (256 - w) + cb * w + 128) >> 8) << shift;
+    }
+    return out;
 }
 
 MandelbrotBlocks::Layout MandelbrotBlocks::layout(int w, int h, int threads)
@@ -256,7 +294,11 @@ bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
     }
 
     if (mappedall) {
-        const Job job = {frame, counter, l, mapped.get(), mapColor(s->format, frame.palette[0]), pool, done};
+        // ln R^2 of the threshold, for the smooth fraction; none for one of 1 or less.
+        const double logmaxsquarenorm =
+            frame.maxsquarenorm > 1 ? std::log(frame.maxsquarenorm) : 0;
+        const Job job = {frame, counter, l, mapped.get(), mapColor(s->format, frame.palette[0]),
+                         logmaxsquarenorm, pool, done};
         // Read by the poll on this thread while the workers count them.
         std::atomic<int> finished{0};
         const std::function<bool()> told = [&] {

@@ -24,6 +24,11 @@ struct MandelbrotFrame {
     // that a limit past the palette repeats it along the counts.
     const Uint32* palette;
     Uint32 clearcolor;      // in the surface's format
+    // Smooth colour: a count k below the limit takes its entry blended toward the next count's
+    // (its own where that is inside) by the fraction its escaping |z|^2 gives against
+    // maxsquarenorm.
+    bool smooth = false;
+    double maxsquarenorm = 0;
 };
 
 // The counts of the double kernel: surface pixel (x, y) of the target stands for the plane
@@ -35,7 +40,7 @@ public:
     // The same over w x h pixels from the target's origin, whatever its surface.
     PlaneCounter(const CanvasView& target, int w, int h, int n, double maxsquarenorm,
                  KernelPath path, MandelbrotKernel::Loop loop);
-    void counts(int x, int y, int count, int* counts) const override;
+    void counts(int x, int y, int count, int* counts, double* norms = nullptr) const override;
 
 private:
     PixelGrid grid;
@@ -64,6 +69,15 @@ public:
     };
     // Zero blocks and bands for an empty frame.
     static Layout layout(int w, int h, int threads);
+
+    // The part of the next count that an escape with |z|^2 = norm beyond R^2 = maxsquarenorm
+    // stands for, in the continuous count k + 1 - log2(ln |z| / ln R): 1 - log2(ln norm /
+    // ln maxsquarenorm), within [0, 1]; 0 for a threshold of 1 or less, which has no such scale,
+    // and for a norm that overflowed. logmaxsquarenorm is ln maxsquarenorm.
+    static double escapeFraction(double norm, double logmaxsquarenorm);
+    // Colour a (0xRRGGBBAA) blended toward b by the fraction f in [0, 1], each channel in 256
+    // steps, rounded: a at 0, b at 1.
+    static Uint32 blendColors(Uint32 a, Uint32 b, double f);
 
     // Does what SDL_FillRect(surface, NULL, clearcolor) followed by the one-thread column loop
     // does: every pixel of the clip rectangle gets the colour of its count by the counter (asked

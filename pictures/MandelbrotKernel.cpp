@@ -6,7 +6,8 @@
 #include "pictures/EscapeLanes.h"
 #include "pictures/LanesSse2.h"
 
-int MandelbrotKernel::scalarCount(double cx, double cy, int n, double maxsquarenorm)
+int MandelbrotKernel::scalarCount(double cx, double cy, int n, double maxsquarenorm,
+                                  double* norm)
 {
     if (n < 1)
         return 0;
@@ -18,8 +19,11 @@ int MandelbrotKernel::scalarCount(double cx, double cy, int n, double maxsquaren
         zr = nzr;
         zi = nzi;
         // A NaN compares false and so never escapes.
-        if (zr * zr + zi * zi > maxsquarenorm)
+        if (zr * zr + zi * zi > maxsquarenorm) {
+            if (norm)
+                *norm = zr * zr + zi * zi;
             break;
+        }
         ++k;
         if (k >= n)
             break;
@@ -46,7 +50,8 @@ bool sameOrNan(double part, double saved)
 
 }  // namespace
 
-int MandelbrotKernel::scalarCycleCount(double cx, double cy, int n, double maxsquarenorm)
+int MandelbrotKernel::scalarCycleCount(double cx, double cy, int n, double maxsquarenorm,
+                                       double* norm)
 {
     if (n < 1)
         return 0;
@@ -59,8 +64,11 @@ int MandelbrotKernel::scalarCycleCount(double cx, double cy, int n, double maxsq
         zr = nzr;
         zi = nzi;
         // The escape decides first: an iterate that escapes has not come back.
-        if (zr * zr + zi * zi > maxsquarenorm)
+        if (zr * zr + zi * zi > maxsquarenorm) {
+            if (norm)
+                *norm = zr * zr + zi * zi;
             break;
+        }
         ++k;
         if (k >= n)
             break;
@@ -85,9 +93,12 @@ static_assert(sse2group <= MandelbrotKernel::maxgroup && avx2group <= Mandelbrot
 
 template <bool cyclestop>
 __attribute__((noinline)) void sse2Counts(double cx, const double* cy, int n,
-                                          double maxsquarenorm, int* counts)
+                                          double maxsquarenorm, int* counts, double* norms)
 {
-    lanes::escapeCounts<Sse2, cyclestop>(cx, cy, n, maxsquarenorm, counts);
+    if (norms)
+        lanes::escapeCounts<Sse2, cyclestop, true>(cx, cy, n, maxsquarenorm, counts, norms);
+    else
+        lanes::escapeCounts<Sse2, cyclestop, false>(cx, cy, n, maxsquarenorm, counts, norms);
 }
 
 }  // namespace
@@ -105,17 +116,20 @@ int MandelbrotKernel::groupSize(KernelPath path)
 }
 
 void MandelbrotKernel::columnCounts(KernelPath path, Loop loop, double cx, const double* cy,
-                                    int count, int n, double maxsquarenorm, int* counts)
+                                    int count, int n, double maxsquarenorm, int* counts,
+                                    double* norms)
 {
     const KernelPath p = resolvePath(path);
     const bool cyclestop = loop == Loop::CycleStop;
     if (p == KernelPath::Scalar) {
-        for (int j = 0; j < count; ++j)
-            counts[j] = cyclestop ? scalarCycleCount(cx, cy[j], n, maxsquarenorm)
-                                  : scalarCount(cx, cy[j], n, maxsquarenorm);
+        for (int j = 0; j < count; ++j) {
+            double* norm = norms ? norms + j : nullptr;
+            counts[j] = cyclestop ? scalarCycleCount(cx, cy[j], n, maxsquarenorm, norm)
+                                  : scalarCount(cx, cy[j], n, maxsquarenorm, norm);
+        }
         return;
     }
-    void (*kernel)(double, const double*, int, double, int*);
+    void (*kernel)(double, const double*, int, double, int*, double*);
     if (p == KernelPath::Avx2)
         kernel = cyclestop ? avx2CycleStopCounts : avx2EscapeCounts;
     else
@@ -124,17 +138,22 @@ void MandelbrotKernel::columnCounts(KernelPath path, Loop loop, double cx, const
     for (int done = 0; done < count; done += group) {
         int m = count - done < group ? count - done : group;
         if (m == group) {
-            kernel(cx, cy + done, n, maxsquarenorm, counts + done);
+            kernel(cx, cy + done, n, maxsquarenorm, counts + done,
+                   norms ? norms + done : nullptr);
             continue;
         }
         // A short group repeats its last point in the spare lanes: they end with it and so
         // never keep the loop going longer than the real points need.
         double padded[maxgroup];
         int lanecounts[maxgroup];
+        double lanenorms[maxgroup];
         for (int j = 0; j < group; ++j)
             padded[j] = cy[done + (j < m ? j : m - 1)];
-        kernel(cx, padded, n, maxsquarenorm, lanecounts);
-        for (int j = 0; j < m; ++j)
+        kernel(cx, padded, n, maxsquarenorm, lanecounts, norms ? lanenorms : nullptr);
+        for (int j = 0; j < m; ++j) {
             counts[done + j] = lanecounts[j];
+            if (norms)
+                norms[done + j] = lanenorms[j];
+        }
     }
 }

@@ -54,6 +54,14 @@ struct Parameter {
     bool unset(double value) const { return follows && value == unsetvalue; }
     // Whether the row holds the value the picture chooses.
     bool chosen(double value) const { return automatic && value == automaticvalue; }
+    // A record leaves the row out at value 0, its default, and one without it takes 0 in
+    // silence: a record at the default is then the record of a table without the row.
+    bool optional = false;
+
+    // Whether a record leaves the value out: an unset one, or an optional row's default.
+    bool leftOut(double value) const { return unset(value) || (optional && value == 0); }
+    // Whether a record may lack the row.
+    bool mayBeMissing() const { return follows || optional; }
 
     // The names of a choice, in order.
     std::vector<std::string> choices(const Picture& picture) const;

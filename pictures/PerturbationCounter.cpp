@@ -12,10 +12,10 @@ public:
         : orbit(orbit), grid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h), path(path)
     {
     }
-    void counts(int x, int y, int count, int* counts) const override
+    void counts(int x, int y, int count, int* counts, double* norms) const override
     {
         PerturbationKernel::columnCounts(orbit, grid.columns[x], grid.rows.data() + y, count,
-                                         counts, path);
+                                         counts, path, norms);
     }
 
 private:
@@ -33,10 +33,10 @@ public:
           steps(steps)
     {
     }
-    void counts(int x, int y, int count, int* counts) const override
+    void counts(int x, int y, int count, int* counts, double* norms) const override
     {
         PerturbationKernel::stepColumnCounts(orbit, grid.columns[x], grid.rows.data() + y, count,
-                                             counts, &steps);
+                                             counts, &steps, norms);
     }
 
 private:
@@ -56,10 +56,11 @@ public:
           steps(steps)
     {
     }
-    void counts(int x, int y, int count, int* counts) const override
+    void counts(int x, int y, int count, int* counts, double* norms) const override
     {
         for (int j = 0; j < count; ++j)
-            counts[j] = PerturbationKernel::count(orbit, grid.columns[x], grid.rows[y + j], steps);
+            counts[j] = PerturbationKernel::count(orbit, grid.columns[x], grid.rows[y + j], steps,
+                                                  norms ? norms + j : nullptr);
     }
 
 private:

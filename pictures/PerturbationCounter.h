@@ -19,9 +19,9 @@ class PerturbationCounter : public ColumnCounter {
 public:
     PerturbationCounter(const ReferenceOrbit& orbit, const PixelOffsets& offsets, int originx,
                         int originy, int w, int h, KernelPath path, const BlaTable* steps = nullptr);
-    void counts(int x, int y, int count, int* counts) const override
+    void counts(int x, int y, int count, int* counts, double* norms = nullptr) const override
     {
-        chosen->counts(x, y, count, counts);
+        chosen->counts(x, y, count, counts, norms);
     }
 
 private:

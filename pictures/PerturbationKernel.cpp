@@ -21,15 +21,16 @@ perturbation::Reference reference(const ReferenceOrbit& orbit, const BlaTable* s
 // across the change of the floating-point mode.
 template <class Real>
 __attribute__((noinline)) int flushedCount(const ReferenceOrbit& orbit, const BlaTable* steps,
-                                           const Real& dcx, const Real& dcy)
+                                           const Real& dcx, const Real& dcy, double* norm)
 {
     if (orbit.iterations() < 1 || orbit.length() < 2)
         return 0;
-    return perturbation::count(reference(orbit, steps), dcx, dcy);
+    return perturbation::count(reference(orbit, steps), dcx, dcy, norm);
 }
 
 __attribute__((noinline)) void flushedColumn(const ReferenceOrbit& orbit, const BlaTable* steps,
-                                             double dcx, const double* dcy, int points, int* counts)
+                                             double dcx, const double* dcy, int points, int* counts,
+                                             double* norms)
 {
     if (orbit.iterations() < 1 || orbit.length() < 2) {
         std::fill(counts, counts + points, 0);
@@ -37,36 +38,37 @@ __attribute__((noinline)) void flushedColumn(const ReferenceOrbit& orbit, const 
     }
     const perturbation::Reference ref = reference(orbit, steps);
     for (int j = 0; j < points; ++j)
-        counts[j] = perturbation::count(ref, dcx, dcy[j]);
+        counts[j] = perturbation::count(ref, dcx, dcy[j], norms ? norms + j : nullptr);
 }
 
 }  // namespace
 
-int PerturbationKernel::scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy)
+int PerturbationKernel::scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy,
+                                    double* norm)
 {
-    return count(orbit, dcx, dcy, nullptr);
+    return count(orbit, dcx, dcy, nullptr, norm);
 }
 
 int PerturbationKernel::count(const ReferenceOrbit& orbit, double dcx, double dcy,
-                              const BlaTable* steps)
+                              const BlaTable* steps, double* norm)
 {
     FlushDenormals flush;
-    return flushedCount(orbit, steps, dcx, dcy);
+    return flushedCount(orbit, steps, dcx, dcy, norm);
 }
 
 int PerturbationKernel::count(const ReferenceOrbit& orbit, const ExtendedDouble& dcx,
-                              const ExtendedDouble& dcy, const BlaTable* steps)
+                              const ExtendedDouble& dcy, const BlaTable* steps, double* norm)
 {
     FlushDenormals flush;
-    return flushedCount(orbit, steps, dcx, dcy);
+    return flushedCount(orbit, steps, dcx, dcy, norm);
 }
 
 void PerturbationKernel::stepColumnCounts(const ReferenceOrbit& orbit, double dcx,
                                           const double* dcy, int points, int* counts,
-                                          const BlaTable* steps)
+                                          const BlaTable* steps, double* norms)
 {
     FlushDenormals flush;
-    flushedColumn(orbit, steps, dcx, dcy, points, counts);
+    flushedColumn(orbit, steps, dcx, dcy, points, counts, norms);
 }
 
 namespace {
@@ -79,22 +81,25 @@ static_assert(sse2points <= PerturbationKernel::maxgroup &&
 
 __attribute__((noinline)) void sse2LaneCounts(const double* Z, long last, int n,
                                               double maxsquarenorm, double dcx, const double* dcy,
-                                              int* counts)
+                                              int* counts, double* norms)
 {
-    lanes::counts<Sse2>(Z, last, n, maxsquarenorm, dcx, dcy, counts);
+    if (norms)
+        lanes::counts<Sse2, true>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
+    else
+        lanes::counts<Sse2, false>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
 }
 
 }  // namespace
 
 void PerturbationKernel::columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy,
-                                      int count, int* counts, KernelPath path)
+                                      int count, int* counts, KernelPath path, double* norms)
 {
     const int n = orbit.iterations();
     const long last = orbit.length() - 1;
     const KernelPath p = resolvePath(path);
     if (p == KernelPath::Scalar || n < 1 || last < 1) {
         for (int j = 0; j < count; ++j)
-            counts[j] = scalarCount(orbit, dcx, dcy[j]);
+            counts[j] = scalarCount(orbit, dcx, dcy[j], norms ? norms + j : nullptr);
         return;
     }
     const int group = p == KernelPath::Avx2 ? avx2points : sse2points;
@@ -105,13 +110,20 @@ void PerturbationKernel::columnCounts(const ReferenceOrbit& orbit, double dcx, c
         // never keep the loop going longer than the real points need.
         double points[maxgroup];
         int lanecounts[maxgroup];
+        double lanenorms[maxgroup];
+        double* const wanted = norms ? lanenorms : nullptr;
         for (int j = 0; j < group; ++j)
             points[j] = dcy[done + (j < m ? j : m - 1)];
         if (p == KernelPath::Avx2)
-            avx2LaneCounts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, points, lanecounts);
+            avx2LaneCounts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, points, lanecounts,
+                           wanted);
         else
-            sse2LaneCounts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, points, lanecounts);
-        for (int j = 0; j < m; ++j)
+            sse2LaneCounts(orbit.data(), last, n, orbit.maxSquareNorm(), dcx, points, lanecounts,
+                           wanted);
+        for (int j = 0; j < m; ++j) {
             counts[done + j] = lanecounts[j];
+            if (norms)
+                norms[done + j] = lanenorms[j];
+        }
     }
 }

@@ -23,22 +23,29 @@ public:
     // Most points one vector pass takes.
     static constexpr int maxgroup = 8;
 
+    // Each count takes an optional norm (norms for a column): where the count is below the
+    // orbit's limit, the |z|^2 of the iterate that escaped.
+
     // The count of C + (dcx, dcy); 0 from an empty orbit.
-    static int scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy);
+    static int scalarCount(const ReferenceOrbit& orbit, double dcx, double dcy,
+                           double* norm = nullptr);
     // The same, each iteration first taking the longest step of steps that is valid for it
     // (BlaTable::find) where steps are given and built over this orbit; steps may be null.
-    static int count(const ReferenceOrbit& orbit, double dcx, double dcy, const BlaTable* steps);
+    static int count(const ReferenceOrbit& orbit, double dcx, double dcy, const BlaTable* steps,
+                     double* norm = nullptr);
     // The same with differences beyond a double's range, in ExtendedDouble while they are
     // small; where dc is a normal double with room for its square, the double count bit for bit.
     static int count(const ReferenceOrbit& orbit, const ExtendedDouble& dcx,
-                     const ExtendedDouble& dcy, const BlaTable* steps);
+                     const ExtendedDouble& dcy, const BlaTable* steps, double* norm = nullptr);
     // count of (dcx, dcy[j]) for j < points into counts[j].
     static void stepColumnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy,
-                                 int points, int* counts, const BlaTable* steps);
+                                 int points, int* counts, const BlaTable* steps,
+                                 double* norms = nullptr);
     // scalarCount of (dcx, dcy[j]) for j < count into counts[j], on the path, bit for bit the
     // scalar count in every lane however its lanes rebase.
     static void columnCounts(const ReferenceOrbit& orbit, double dcx, const double* dcy, int count,
-                             int* counts, KernelPath path = KernelPath::Automatic);
+                             int* counts, KernelPath path = KernelPath::Automatic,
+                             double* norms = nullptr);
 };
 
 #endif

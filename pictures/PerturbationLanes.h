@@ -10,11 +10,11 @@
 // Points one call of avx2LaneCounts takes: two registers of four doubles.
 constexpr int avx2points = 8;
 
-// The counts of the avx2points points dcx + dcy[j] i in AVX2 registers, as
-// PerturbationKernel::columnCounts gives them; only on a processor with AVX2, with subnormals
-// flushed.
+// The counts of the avx2points points dcx + dcy[j] i in AVX2 registers, and with norms their
+// escaping |z|^2, as PerturbationKernel::columnCounts gives them; only on a processor with AVX2,
+// with subnormals flushed.
 void avx2LaneCounts(const double* Z, long last, int n, double maxsquarenorm, double dcx,
-                    const double* dcy, int* counts);
+                    const double* dcy, int* counts, double* norms);
 
 // The lanes run the scalar loop's operations in its order, one multiply or add per instruction
 // (no fused multiply-add), so every lane gets the scalar count bit for bit; 2 Z is Z * 2, the
@@ -22,7 +22,8 @@ void avx2LaneCounts(const double* Z, long last, int n, double maxsquarenorm, dou
 // orbit index, as lanes rebase at different iterates; the orbit value at the index is carried
 // from one iteration to the next, and a rebased lane's is Z_0 = 0. Lanes that escaped go on
 // iterating, their count taken when they escaped; the loop ends when no lane is left. Two
-// registers run side by side so that one register's operations fill the other's latency.
+// registers run side by side so that one register's operations fill the other's latency. With
+// smooth, a lane's norm is taken with its count, when it escapes.
 //
 // While every live lane of a register has the same orbit index (no lane has rebased apart from
 // the others, the rule at depth) the register reads the orbit once for all its lanes;
@@ -39,6 +40,7 @@ struct Lanes {
     typename V::D dr, di;  // dz
     typename V::D Zr, Zi;  // the orbit at each lane's index
     typename V::D live;
+    typename V::D norm;   // with smooth, |z|^2 of the iterate a lane escaped at
     typename V::K k;      // the counts: n, or the iteration a lane escaped at
     typename V::Index m;  // each lane's orbit index while apart
     long shared;          // every lane's index while together
@@ -119,6 +121,7 @@ __attribute__((always_inline)) inline void start(Lanes<V>& s, const double* Z, l
     s.Zr = V::set(Z[2]);
     s.Zi = V::set(Z[3]);
     s.live = V::ones();
+    s.norm = V::zero();
     s.livebits = (1 << V::width) - 1;
     s.m = V::setIndex(1);
     s.shared = 1;
@@ -129,7 +132,7 @@ __attribute__((always_inline)) inline void start(Lanes<V>& s, const double* Z, l
 }
 
 // Iterate j + 2 of the points, then the rebase test for the next.
-template <class V>
+template <class V, bool smooth>
 __attribute__((always_inline)) inline void step(Lanes<V>& s, const double* Z, long last, int j,
                                                 typename V::D dcr, typename V::D dci,
                                                 typename V::D limit, typename V::D two)
@@ -155,18 +158,22 @@ __attribute__((always_inline)) inline void step(Lanes<V>& s, const double* Z, lo
     const D live = V::andnot(V::greater(norm, limit), s.live);
     const int bits = V::movemask(live);
     if (__builtin_expect(bits != s.livebits, 0)) {
-        s.k = V::setCountWhere(s.k, V::andnot(live, s.live), j);
+        const D escaped = V::andnot(live, s.live);
+        s.k = V::setCountWhere(s.k, escaped, j);
+        if (smooth)
+            s.norm = V::blend(s.norm, norm, escaped);
         s.live = live;
         s.livebits = bits;
     }
     check(s, last, zr, zi, norm);
 }
 
-// The counts of the 2 V::width points dcx + dcy[j] i into counts[j].
-template <class V>
+// The counts of the 2 V::width points dcx + dcy[j] i into counts[j], with smooth the escaping
+// |z|^2 into norms[j] (where the count is below n).
+template <class V, bool smooth>
 __attribute__((always_inline)) inline void counts(const double* Z, long last, int n,
                                                   double maxsquarenorm, double dcx,
-                                                  const double* dcy, int* counts)
+                                                  const double* dcy, int* counts, double* norms)
 {
     using D = typename V::D;
     const D dcr = V::set(dcx), limit = V::set(maxsquarenorm);
@@ -178,14 +185,18 @@ __attribute__((always_inline)) inline void counts(const double* Z, long last, in
     start(a, Z, last, n, dcx, dcy);
     start(b, Z, last, n, dcx, dcy + V::width);
     for (int j = 0; j < n && (a.livebits | b.livebits); ++j) {
-        step(a, Z, last, j, dcr, dcia, limit, two);
-        step(b, Z, last, j, dcr, dcib, limit, two);
+        step<V, smooth>(a, Z, last, j, dcr, dcia, limit, two);
+        step<V, smooth>(b, Z, last, j, dcr, dcib, limit, two);
     }
     alignas(32) long long k[2 * V::width];
     V::storeCount(k, a.k);
     V::storeCount(k + V::width, b.k);
     for (int j = 0; j < 2 * V::width; ++j)
         counts[j] = (int)k[j];
+    if (smooth) {
+        V::store(norms, a.norm);
+        V::store(norms + V::width, b.norm);
+    }
 }
 
 }  // namespace lanes

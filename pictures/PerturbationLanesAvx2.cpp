@@ -7,7 +7,10 @@ static_assert(2 * Avx2::width == avx2points, "two registers a call");
 
 __attribute__((noinline)) void avx2LaneCounts(const double* Z, long last, int n,
                                               double maxsquarenorm, double dcx, const double* dcy,
-                                              int* counts)
+                                              int* counts, double* norms)
 {
-    lanes::counts<Avx2>(Z, last, n, maxsquarenorm, dcx, dcy, counts);
+    if (norms)
+        lanes::counts<Avx2, true>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
+    else
+        lanes::counts<Avx2, false>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
 }

@@ -26,12 +26,14 @@ double size(const Real& re, const Real& im)
 }
 
 // A pixel between two iterations: its difference dz_m, the orbit index m and the count k, the
-// iterate z_m = Z_m + dz_m tested and counted but not yet rebased.
+// iterate z_m = Z_m + dz_m tested and counted but not yet rebased, and its |z_m|^2 (the escaping
+// one once the count is final and below the limit).
 template <class Real>
 struct Pixel {
     Real dr, di;
     long m;
     int k;
+    double norm = 0;
 };
 
 // The orbit, the limits and the table a pixel is iterated with.
@@ -130,7 +132,7 @@ public:
     }
 
     // Where the pixel stands: the count once Counted.
-    Pixel<Real> pixel() const { return {dr, di, m, k}; }
+    Pixel<Real> pixel() const { return {dr, di, m, k, toDouble(norm)}; }
     int count() const { return k; }
 
 private:
@@ -186,11 +188,14 @@ bool iterate(const Reference& ref, const Real& dcx, const Real& dcy, Pixel<Real>
     return state == Walker<Real, banded>::State::Counted;
 }
 
-// The count of C + (dcx, dcy), from z_1 = c, which is never tested: iterate in doubles.
-inline int count(const Reference& ref, double dcx, double dcy)
+// The count of C + (dcx, dcy), from z_1 = c, which is never tested: iterate in doubles. Where
+// norm is given, *norm is the last iterate's |z|^2, the escaping one for a count below the limit.
+inline int count(const Reference& ref, double dcx, double dcy, double* norm = nullptr)
 {
     Pixel<double> pixel{dcx, dcy, 1, 0};
     iterate<double, false>(ref, dcx, dcy, pixel, 0.0, std::numeric_limits<double>::infinity());
+    if (norm)
+        *norm = pixel.norm;
     return pixel.k;
 }
 
@@ -202,7 +207,8 @@ constexpr double doublefloor = 0x1p-500, extendedceiling = 0x1p-480;
 // The same count for a difference dc beyond a double's range: dz in ExtendedDouble while it is
 // small, in doubles (with dc as its nearest double, which adds nothing) while it is not. Where
 // dc is a normal double with room for its square, the double count bit for bit.
-inline int count(const Reference& ref, const ExtendedDouble& dcx, const ExtendedDouble& dcy)
+inline int count(const Reference& ref, const ExtendedDouble& dcx, const ExtendedDouble& dcy,
+                 double* norm = nullptr)
 {
     const double dx = dcx.toDouble(), dy = dcy.toDouble();
     Pixel<ExtendedDouble> wide{dcx, dcy, 1, 0};
@@ -218,11 +224,17 @@ inline int count(const Reference& ref, const ExtendedDouble& dcx, const Extended
         // Past the prefix most pixels' differences already fit a double; the extended loop
         // would leave them at its first range test, after the start it pays for dc^2.
         const bool small = !(size(wide.dr, wide.di) > extendedceiling);
-        if (small && iterate(ref, dcx, dcy, wide, 0.0, extendedceiling))
+        if (small && iterate(ref, dcx, dcy, wide, 0.0, extendedceiling)) {
+            if (norm)
+                *norm = wide.norm;
             return wide.k;
+        }
         Pixel<double> narrow{wide.dr.toDouble(), wide.di.toDouble(), wide.m, wide.k};
-        if (iterate(ref, dx, dy, narrow, doublefloor, std::numeric_limits<double>::infinity()))
+        if (iterate(ref, dx, dy, narrow, doublefloor, std::numeric_limits<double>::infinity())) {
+            if (norm)
+                *norm = narrow.norm;
             return narrow.k;
+        }
         wide = {ExtendedDouble(narrow.dr), ExtendedDouble(narrow.di), narrow.m, narrow.k};
     }
 }

@@ -48,6 +48,21 @@ const char* schemeName(const Picture& p, int i)
     return m.colormakers[i].name;
 }
 
+double getColoring(const Picture& p)
+{
+    return (double)static_cast<const Mandelbrot&>(p).coloring;
+}
+void setColoring(Picture& p, double v)
+{
+    static_cast<Mandelbrot&>(p).coloring = (Mandelbrot::Coloring)(int)v;
+}
+// In the order of Mandelbrot::Coloring.
+const char* coloringName(const Picture&, int i)
+{
+    static const char* const names[] = {"Bands", "Smooth"};
+    return i >= 0 && i < 2 ? names[i] : nullptr;
+}
+
 // Highest orders whose drawing of the default view at 1600 x 1200 stays under about two
 // seconds (measured: 1.0 s, 1.7 s and 0.9 s); the work doubles, for the triangle triples, with
 // every further step. Orders below 0 draw nothing; the lower bound only keeps them in an int.
@@ -90,6 +105,10 @@ PictureKinds makeKinds()
          Mandelbrot::mostiterations, 8, nullptr, {175, 155, 190, 25}, FieldUpdate::released,
          false, getWhole<Mandelbrot, &Mandelbrot::iterationlimit>,
          setWhole<Mandelbrot, &Mandelbrot::iterationlimit>, nullptr, "gradient", "auto"},
+        {"coloring", "Coloring", "NAME", ParameterKind::choice, 0, 0, 0,
+         "Bands of one colour per escape count, or smooth gradients between them",
+         {175, 190, 190, 25}, FieldUpdate::changed, false, getColoring, setColoring, coloringName,
+         nullptr, nullptr, true},
     };
     const ParameterTable mira = {
         {"a", "a", "A", ParameterKind::real, 0, 0, 0.0001, "Parameter a of the Mira fractal",

@@ -468,8 +468,8 @@ Location Place::record(const PictureSet& pictures) const
     for (const Parameter& row : pictures.kinds[i].parameters) {
         auto given = parameters.find(row.name);
         const double v = given != parameters.end() ? given->second : row.get(p);
-        // A record without the row reads back as unset.
-        if (!row.unset(v))
+        // A record without the row reads back as unset, or at the row's default.
+        if (!row.leftOut(v))
             place.parameters.push_back({row.name, row.format(p, v)});
     }
     return place;

@@ -118,20 +118,21 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
         {3, typeid(Fl_Value_Input), 175, 85, 190, 25, "Color Gradient Length", -1, true, CB(cb_wholeinput)},
         {3, typeid(Fl_Value_Input), 175, 120, 190, 25, "Max Square Norm", -1, true, CB(cb_realinput)},
         {3, typeid(Fl_Value_Input), 175, 155, 190, 25, "Iteration Limit", -1, true, CB(cb_wholeinput)},
+        {3, typeid(Fl_Choice), 175, 190, 190, 25, "Coloring", -1, true, CB(cb_choice)},
         {2, typeid(Fl_Group), 5, 30, 235, 100, "Feigenbaum", 2, false, 0},
         {2, typeid(Fl_Group), 5, 32, 255, 163, "Mira", 3, false, 0},
-        {9, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_realinput)},
-        {9, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_realinput)},
-        {9, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_wholeinput)},
-        {9, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_wholeinput)},
+        {10, typeid(Fl_Value_Input), 115, 45, 110, 25, "a", -1, true, CB(cb_realinput)},
+        {10, typeid(Fl_Value_Input), 115, 80, 113, 25, "b", -1, true, CB(cb_realinput)},
+        {10, typeid(Fl_Value_Input), 115, 115, 113, 25, "Iterations", -1, true, CB(cb_wholeinput)},
+        {10, typeid(Fl_Value_Input), 115, 150, 113, 25, "Draw Offset", -1, true, CB(cb_wholeinput)},
         {2, typeid(Fl_Group), 5, 30, 370, 89, "Simpler Fractals", 4, false, 0},
-        {14, typeid(Fl_Tabs), 10, 35, 360, 79, 0, 1, true, CB(cb_subtabs)},
-        {15, typeid(Fl_Group), 10, 60, 265, 54, "H-Fractal", 4, false, 0},
-        {16, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
-        {15, typeid(Fl_Group), 10, 60, 265, 54, "Pythagoras-Tree", 5, false, 0},
-        {18, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
-        {15, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
-        {20, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
+        {15, typeid(Fl_Tabs), 10, 35, 360, 79, 0, 1, true, CB(cb_subtabs)},
+        {16, typeid(Fl_Group), 10, 60, 265, 54, "H-Fractal", 4, false, 0},
+        {17, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
+        {16, typeid(Fl_Group), 10, 60, 265, 54, "Pythagoras-Tree", 5, false, 0},
+        {19, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
+        {16, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
+        {21, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
         {1, typeid(Fl_Button), 140, 200, 80, 25, "Save PNG", -1, true, CB(cb_savebutton)},
         {1, typeid(Fl_Value_Input), 48, 200, 69, 25, "Width", -1, true, CB(cb_widthinput)},
         {1, typeid(Fl_Button), 315, 200, 65, 25, "Redraw", -1, true, CB(cb_redrawbutton)},
@@ -165,13 +166,13 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
                             named.norm, named.limit, named.a, named.b, named.iterations,
                             named.offset, ui.subtabs, named.hfractal, named.pythagoras,
                             named.sierpinski, ui.savebutton, ui.widthinput};
-    const int memberrows[] = {1, 2, 4, 5, 6, 7, 10, 11, 12, 13, 15, 17, 19, 21, 22, 23};
+    const int memberrows[] = {1, 2, 4, 5, 6, 7, 11, 12, 13, 14, 16, 18, 20, 22, 23, 24};
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(members[i], tree[memberrows[i] - 1]) << "member " << i;
 
     // Groups and the child the toolkit stretches; a group without a link stretches itself.
-    const int links[][2] = {{1, 2}, {2, 8}, {3, 3}, {8, 8}, {9, 12}, {14, 14},
-                            {15, 16}, {16, 17}, {18, 19}, {20, 21}};
+    const int links[][2] = {{1, 2}, {2, 9}, {3, 3}, {9, 9}, {10, 13}, {15, 15},
+                            {16, 17}, {17, 18}, {19, 20}, {21, 22}};
     for (const auto& link : links)
         EXPECT_EQ(tree[link[0] - 1]->as_group()->resizable(), tree[link[1] - 1])
             << "row " << link[0];
@@ -190,7 +191,7 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
                  "Start drawing points after this number of iterations");
     // The first visible page counts as selected.
     EXPECT_EQ(ui.tabs->value(), tree[2]);
-    EXPECT_EQ(ui.subtabs->value(), tree[19]);
+    EXPECT_EQ(ui.subtabs->value(), tree[20]);
 }
 
 TEST_F(FractalUiTest, InputsStartFromTheModelWithinTheirRanges)
@@ -433,6 +434,35 @@ TEST_F(FractalUiTest, AutoInTheLimitsFieldLeavesTheLimitToThePicture)
         type(c.input, c.typed);
         EXPECT_EQ(m.iterationlimit, c.limit);
         EXPECT_STREQ(named.limit->input.value(), c.shown);
+    }
+}
+
+// The Coloring field lists its choices and sets the picture's colouring through its row; a
+// choice of none (-1) keeps what was stored.
+TEST_F(FractalUiTest, ColoringChoiceSetsTheColoring)
+{
+    Fl_Choice* coloring = static_cast<Fl_Choice*>(ui.field("mandelbrot", "coloring"));
+    ASSERT_NE(coloring, nullptr);
+    ASSERT_EQ(coloring->size(), 3);  // two items and the toolkit's end marker
+    EXPECT_STREQ(coloring->text(0), "Bands");
+    EXPECT_STREQ(coloring->text(1), "Smooth");
+    EXPECT_EQ(coloring->value(), 0);
+    const Mandelbrot& m = ui.canvas.pictures.mandelbrot;
+    const struct {
+        int chosen;
+        Mandelbrot::Coloring coloring;
+        int shown;
+    } steps[] = {{1, Mandelbrot::Coloring::smooth, 1},
+                 {-1, Mandelbrot::Coloring::smooth, 1},
+                 {0, Mandelbrot::Coloring::bands, 0}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        mark();
+        coloring->value(step.chosen);
+        coloring->do_callback();
+        EXPECT_TRUE(m.coloring == step.coloring);
+        EXPECT_EQ(coloring->value(), step.shown);
+        EXPECT_TRUE(redrawn());
     }
 }
 

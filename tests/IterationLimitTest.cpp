@@ -27,10 +27,13 @@ namespace {
 class GivenCounts : public ColumnCounter {
 public:
     explicit GivenCounts(std::vector<int> counts) : given(std::move(counts)) {}
-    void counts(int x, int, int count, int* out) const override
+    void counts(int x, int, int count, int* out, double* norms) const override
     {
-        for (int j = 0; j < count; ++j)
+        for (int j = 0; j < count; ++j) {
             out[j] = given[x];
+            if (norms)
+                norms[j] = 1e6;  // the square of the threshold's: a fraction of 0
+        }
     }
 
 private:

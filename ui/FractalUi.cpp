@@ -181,10 +181,12 @@ void FractalUi::addField(const Parameter& row, Picture& picture, Fl_Group* page)
     const FieldPlace& r = row.place;
     Fl_Widget* w;
     if (row.kind == ParameterKind::choice) {
-        // Its callback knows the colour scheme alone.
+        // The choices are the Mandelbrot set's; the scheme's callback checks its index against
+        // the picture's own table.
         assert(&picture == &canvas.pictures.mandelbrot);
         Fl_Choice* choice = new Fl_Choice(r.x, r.y, r.w, r.h, row.label);
-        choice->callback((Fl_Callback*)cb_schemechoice, this);
+        const bool scheme = strcmp(row.name, "scheme") == 0;
+        choice->callback(scheme ? (Fl_Callback*)cb_schemechoice : (Fl_Callback*)cb_choice, this);
         choice->down_box(FL_BORDER_BOX);
         w = choice;
     } else {
@@ -332,6 +334,11 @@ void FractalUi::cb_schemechoice(Fl_Choice* o, void* v)
     ((FractalUi*)v)->cb_schemechoice_i(o, v);
 }
 
+void FractalUi::cb_choice(Fl_Choice* o, void* v)
+{
+    ((FractalUi*)v)->cb_choice_i(o, v);
+}
+
 void FractalUi::cb_wholeinput(Fl_Value_Input* o, void* v)
 {
     ((FractalUi*)v)->cb_wholeinput_i(o, v);
@@ -370,6 +377,16 @@ void FractalUi::cb_subtabs_i(Fl_Tabs* o, void* v)
 }
 
 // A whole number clamped to the field's range; the field shows back what was stored.
+void FractalUi::cb_choice_i(Fl_Choice* o, void*)
+{
+    const Field& f = fieldOf(o);
+    // The toolkit gives -1 while no item is chosen, which keeps what was stored.
+    if (o->value() >= 0 && o->value() < (int)f.parameter->choices(*f.picture).size())
+        f.parameter->set(*f.picture, o->value());
+    o->value((int)f.parameter->get(*f.picture));
+    canvas.redraw();
+}
+
 void FractalUi::cb_wholeinput_i(Fl_Value_Input* o, void*)
 {
     const Field& f = fieldOf(o);

@@ -58,9 +58,12 @@ public:
     void cb_tabs_i(Fl_Tabs* o, void* v);
     static void cb_subtabs(Fl_Tabs* o, void* v);
     void cb_subtabs_i(Fl_Tabs* o, void* v);
-    // The one choice field: the Mandelbrot set's colour scheme.
+    // The Mandelbrot set's colour scheme.
     static void cb_schemechoice(Fl_Choice* o, void* v);
     void cb_schemechoice_i(Fl_Choice* choice, void* v);
+    // Every other choice field: each writes the parameter of its field.
+    static void cb_choice(Fl_Choice* o, void* v);
+    void cb_choice_i(Fl_Choice* o, void* v);
     // Every field of a whole number, and of a real: each writes the parameter of its field.
     static void cb_wholeinput(Fl_Value_Input* o, void* v);
     void cb_wholeinput_i(Fl_Value_Input* o, void* v);
