@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits.h>
 #include <memory>
 #include <new>
@@ -75,7 +76,7 @@ struct Job {
     MandelbrotBlocks::Layout layout;
     const Uint32* mapped;  // the palette in the surface's format, or null
     Uint32 firstmapped;    // entry 0 mapped
-    double logmaxsquarenorm;  // for smooth colour
+    const MandelbrotBlocks::Fractions* fractions;  // with smooth colour
     WorkerPool& pool;
     std::vector<char>& done;  // per tile, set once its pixels are stored
 };
@@ -156,8 +157,7 @@ void drawTile(const Job& job, int t)
                 if (f.smooth && k < limit) {
                     // Toward the colour the next count takes, or this one's where that is inside.
                     const int next = k + 1 >= limit ? entry : (k + 1) % n;
-                    const double part =
-                        MandelbrotBlocks::escapeFraction(norms[j], job.logmaxsquarenorm);
+                    const double part = job.fractions->at(norms[j]);
                     const Uint32 p =
                         MandelbrotBlocks::blendColors(f.palette[entry], f.palette[next], part);
                     if (p != lastpacked) {
@@ -225,15 +225,26 @@ double MandelbrotBlocks::escapeFraction(double norm, double logmaxsquarenorm)
     return f > 0 ? (f < 1 ? f : 1) : 0;
 }
 
-Uint32 MandelbrotBlocks::blendColors(Uint32 a, Uint32 b, double f)
+MandelbrotBlocks::Fractions::Fractions(double maxsquarenorm)
+    : logmaxsquarenorm(maxsquarenorm > 1 ? std::log(maxsquarenorm) : 0)
 {
-    const Uint32 w = (Uint32)(f * 256 + 0.5);  // 0 to 256
-    Uint32 out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const Uint32 ca = (a >> shift) & 255, cb = (b >> shift) & 255;
-        out |= ((ca * (256 - w) + cb * w + 128) >> 8) << shift;
+    if (!(maxsquarenorm > 1 && maxsquarenorm <= 0x1p100))
+        return;
+    const double last = 4 * maxsquarenorm * maxsquarenorm;
+    uint64_t from, to;
+    memcpy(&from, &maxsquarenorm, sizeof from);
+    memcpy(&to, &last, sizeof to);
+    first = from >> (52 - pointbits);
+    // The point after the last one's interval too, for the interpolation: at most 64 points for
+    // each of some 200 octaves.
+    const uint64_t count = (to >> (52 - pointbits)) - first + 2;
+    points.resize(count);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t bits = (first + i) << (52 - pointbits);
+        double norm;
+        memcpy(&norm, &bits, sizeof norm);
+        points[i] = escapeFraction(norm, logmaxsquarenorm);
     }
-    return out;
 }
 
 MandelbrotBlocks::Layout MandelbrotBlocks::layout(int w, int h, int threads)
@@ -294,11 +305,9 @@ bool MandelbrotBlocks::draw(WorkerPool& pool, const MandelbrotFrame& frame,
     }
 
     if (mappedall) {
-        // ln R^2 of the threshold, for the smooth fraction; none for one of 1 or less.
-        const double logmaxsquarenorm =
-            frame.maxsquarenorm > 1 ? std::log(frame.maxsquarenorm) : 0;
+        const Fractions fractions(frame.smooth ? frame.maxsquarenorm : 0);
         const Job job = {frame, counter, l, mapped.get(), mapColor(s->format, frame.palette[0]),
-                         logmaxsquarenorm, pool, done};
+                         &fractions, pool, done};
         // Read by the poll on this thread while the workers count them.
         std::atomic<int> finished{0};
         const std::function<bool()> told = [&] {

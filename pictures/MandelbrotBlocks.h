@@ -10,7 +10,10 @@
 #include "pictures/MandelbrotKernel.h"
 
 #include <SDL/SDL.h>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 class CanvasView;
 class WorkerPool;
@@ -79,6 +82,23 @@ public:
     // steps, rounded: a at 0, b at 1.
     static Uint32 blendColors(Uint32 a, Uint32 b, double f);
 
+    // escapeFraction for one threshold, tabulated for the many pixels of a drawing, where its
+    // two logarithms would take longer than the bands' whole pixel: at 64 points an octave of
+    // |z|^2 from the threshold to 4 times its square (|z|^2 stays below (R^2 + |c|)^2), linear
+    // between them, within 1e-4 of it (the blend takes 256 steps). Beyond that range, and for a
+    // threshold outside 1 to 2^100, where the table would be long, the fraction itself.
+    class Fractions {
+    public:
+        explicit Fractions(double maxsquarenorm);
+        double at(double norm) const;
+
+    private:
+        static constexpr int pointbits = 6;  // of the mantissa: 64 points an octave
+        double logmaxsquarenorm;
+        unsigned long long first = 0;  // the bits of the first point, shifted by 52 - pointbits
+        std::vector<double> points;    // empty: none
+    };
+
     // Does what SDL_FillRect(surface, NULL, clearcolor) followed by the one-thread column loop
     // does: every pixel of the clip rectangle gets the colour of its count by the counter (asked
     // for the pixels inside the clip rectangle only) through the palette,
@@ -95,5 +115,32 @@ public:
     static bool draw(WorkerPool& pool, const MandelbrotFrame& frame, const ColumnCounter& counter,
                      const std::function<bool()>& poll, const PhaseMeter& meter = PhaseMeter());
 };
+
+// Inline: both are taken for every pixel of a smooth drawing.
+
+inline Uint32 MandelbrotBlocks::blendColors(Uint32 a, Uint32 b, double f)
+{
+    const Uint32 w = (Uint32)(f * 256 + 0.5);  // 0 to 256
+    // Two channels at a time, 16 bits apart: each one's ca (256 - w) + cb w + 128 stays below
+    // 2^16, so none carries into the next.
+    const Uint32 even = 0x00FF00FF;
+    auto pair = [&](Uint32 ca, Uint32 cb) {
+        return ((ca * (256 - w) + cb * w + 0x00800080) >> 8) & even;
+    };
+    return pair(a & even, b & even) | (pair((a >> 8) & even, (b >> 8) & even) << 8);
+}
+
+inline double MandelbrotBlocks::Fractions::at(double norm) const
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &norm, sizeof bits);
+    // A negative, NaN or infinite norm lies beyond the points, as one below the threshold.
+    const std::uint64_t i = (bits >> (52 - pointbits)) - first;
+    if (i + 1 >= points.size())
+        return escapeFraction(norm, logmaxsquarenorm);
+    const std::uint64_t step = std::uint64_t(1) << (52 - pointbits);
+    const double t = (double)(bits & (step - 1)) / (double)step;
+    return points[i] + (points[i + 1] - points[i]) * t;
+}
 
 #endif

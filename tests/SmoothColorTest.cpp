@@ -184,6 +184,27 @@ TEST(SmoothFraction, HandWorkedFractions)
     }
 }
 
+// The drawing's table of fractions against the fraction itself, over the norms an escape gives
+// and past them: within 1e-4 everywhere (a fortieth of a blend step), for thresholds with a
+// table and those without.
+TEST(SmoothFraction, TableKeepsToTheFraction)
+{
+    for (double maxsquarenorm : {4.0, 1000.0, 1e30, 0x1p100, 1e300, 1.0, 0.5}) {
+        SCOPED_TRACE(maxsquarenorm);
+        const MandelbrotBlocks::Fractions table(maxsquarenorm);
+        const double logmax = maxsquarenorm > 1 ? std::log(maxsquarenorm) : 0;
+        double worst = 0;
+        // From the threshold to 64 times its square, 8000 steps an octave.
+        const double from = std::max(maxsquarenorm, 1.5), to = 64 * from * from;
+        for (double norm = from; norm < to; norm *= 1 + 1.0 / 8000)
+            worst = std::max(worst, std::abs(table.at(norm) -
+                                              MandelbrotBlocks::escapeFraction(norm, logmax)));
+        EXPECT_LT(worst, 1e-4);
+        for (double beyond : {inf, -inf, notanumber, -5.0, 0.0})
+            EXPECT_EQ(table.at(beyond), MandelbrotBlocks::escapeFraction(beyond, logmax)) << beyond;
+    }
+}
+
 TEST(SmoothFraction, BlendsEachChannelIn256Steps)
 {
     const struct {
