@@ -372,7 +372,8 @@ CanvasView preciseTarget(SDL_Surface* s, const PreciseView& precise, WorkerPool*
 
 // The whole first drawing of a deep view: the reference orbit on this thread, the pixels on the
 // pool, with the real event pump. Each frame's picture is new, so that no orbit is kept.
-void drawView(benchmark::State& state, const PreciseView& precise, WorkerPool* pool)
+void drawView(benchmark::State& state, const PreciseView& precise, WorkerPool* pool,
+              Mandelbrot::Coloring coloring = Mandelbrot::Coloring::bands)
 {
     if (!BenchSupport::windowsopen) {
         state.SkipWithError("the real event pump needs an X display");
@@ -383,6 +384,7 @@ void drawView(benchmark::State& state, const PreciseView& precise, WorkerPool* p
     for (auto _ : state) {
         Mandelbrot m;
         m.gradientlength = limit;
+        m.coloring = coloring;
         m.draw(view);
         benchmark::ClobberMemory();
     }
@@ -391,14 +393,15 @@ void drawView(benchmark::State& state, const PreciseView& precise, WorkerPool* p
     SDL_FreeSurface(s);
 }
 
-void drawDeep(benchmark::State& state, DeepPlace place, WorkerPool* pool)
+void drawDeep(benchmark::State& state, DeepPlace place, WorkerPool* pool,
+              Mandelbrot::Coloring coloring)
 {
     PreciseView precise;
     if (!preciseView(precise, place)) {
         state.SkipWithError("no view");
         return;
     }
-    drawView(state, precise, pool);
+    drawView(state, precise, pool, coloring);
 }
 
 // The frame 10^-depth wide about i, 0.23 and 0.17 widths off it, as farCounts counts it by
@@ -484,9 +487,13 @@ void drawZoomedIn(benchmark::State& state, ZoomPlace place, WorkerPool* pool, bo
 void registerDeepBenchmarks(WorkerPool& pool)
 {
     for (const DeepPlace& place : places) {
-        char name[40];
+        char name[48];
         snprintf(name, sizeof name, "Deep/mandelbrot/draw/%g", place.width);
-        benchmark::RegisterBenchmark(name, drawDeep, place, &pool)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(name, drawDeep, place, &pool, Mandelbrot::Coloring::bands)
+            ->Unit(benchmark::kMillisecond);
+        snprintf(name, sizeof name, "Deep/mandelbrot/draw/smooth/%g", place.width);
+        benchmark::RegisterBenchmark(name, drawDeep, place, &pool, Mandelbrot::Coloring::smooth)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("Deep/mandelbrot/draw/far/i", drawFar, &pool)
         ->Unit(benchmark::kMillisecond)

@@ -117,8 +117,10 @@ void blocksOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene,
     SDL_FreeSurface(s);
 }
 
-// The picture's own drawing, palette included, on the pool with the real event pump.
-void drawOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene)
+// The picture's own drawing, palette included, on the pool with the real event pump, in bands
+// or smooth.
+void drawOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene,
+                   Mandelbrot::Coloring coloring)
 {
     if (!BenchSupport::windowsopen) {
         state.SkipWithError("the real event pump needs an X display");
@@ -126,6 +128,7 @@ void drawOnThreads(benchmark::State& state, WorkerPool* pool, Scene scene)
     }
     Mandelbrot m;
     m.gradientlength = scene.n;
+    m.coloring = coloring;
     SDL_Surface* s = makeTarget(scene);
     if (s == nullptr) {
         state.SkipWithError("no memory for the surface");
@@ -160,10 +163,12 @@ void registerBlocks(const char* family, const char* name, WorkerPool& pool, cons
         ->UseRealTime();
 }
 
-void registerDraw(const char* name, WorkerPool& pool, const Scene& scene)
+void registerDraw(const char* name, WorkerPool& pool, const Scene& scene,
+                  Mandelbrot::Coloring coloring = Mandelbrot::Coloring::bands)
 {
-    benchmark::RegisterBenchmark((std::string("Draw/") + name).c_str(), drawOnThreads, &pool,
-                                 scene)
+    const char* family = coloring == Mandelbrot::Coloring::bands ? "Draw/" : "Smooth/";
+    benchmark::RegisterBenchmark((family + std::string(name)).c_str(), drawOnThreads, &pool,
+                                 scene, coloring)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
 }
@@ -188,4 +193,7 @@ void registerThreadBenchmarks(WorkerPool& pool)
     registerDraw("mandelbrotBoundary", pool, boundaryscene);
     registerDraw("mandelbrot1600", pool, shallow1600);
     registerDraw("mandelbrotExport16k", pool, export16k);
+    const Mandelbrot::Coloring smooth = Mandelbrot::Coloring::smooth;
+    registerDraw("mandelbrot", pool, shallow, smooth);
+    registerDraw("mandelbrotBoundary", pool, boundaryscene, smooth);
 }
