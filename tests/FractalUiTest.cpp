@@ -111,9 +111,9 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
         Fl_Callback* callback;  // 0 not looked at
     };
     const Row rows[] = {
-        {0, typeid(Fl_Window), -1, -1, 385, 235, "Fractal Control", -1, false, CB(cb_controlwindow)},
-        {1, typeid(Fl_Tabs), 5, 5, 375, 190, 0, 0, true, CB(cb_tabs)},
-        {2, typeid(Fl_Group), 5, 30, 375, 165, "Mandelbrot", 1, true, 0},
+        {0, typeid(Fl_Window), -1, -1, 385, 270, "Fractal Control", -1, false, CB(cb_controlwindow)},
+        {1, typeid(Fl_Tabs), 5, 5, 375, 225, 0, 0, true, CB(cb_tabs)},
+        {2, typeid(Fl_Group), 5, 30, 375, 200, "Mandelbrot", 1, true, 0},
         {3, typeid(Fl_Choice), 175, 50, 190, 25, "Color Scheme", -1, true, CB(cb_schemechoice)},
         {3, typeid(Fl_Value_Input), 175, 85, 190, 25, "Color Gradient Length", -1, true, CB(cb_wholeinput)},
         {3, typeid(Fl_Value_Input), 175, 120, 190, 25, "Max Square Norm", -1, true, CB(cb_realinput)},
@@ -133,9 +133,9 @@ TEST_F(FractalUiTest, WidgetTreeInCreationOrder)
         {19, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
         {16, typeid(Fl_Group), 10, 60, 265, 54, "Sierpinski-Triangle", 6, true, 0},
         {21, typeid(Fl_Value_Input), 85, 75, 150, 25, "Order", -1, true, CB(cb_wholeinput)},
-        {1, typeid(Fl_Button), 140, 200, 80, 25, "Save PNG", -1, true, CB(cb_savebutton)},
-        {1, typeid(Fl_Value_Input), 48, 200, 69, 25, "Width", -1, true, CB(cb_widthinput)},
-        {1, typeid(Fl_Button), 315, 200, 65, 25, "Redraw", -1, true, CB(cb_redrawbutton)},
+        {1, typeid(Fl_Button), 140, 235, 80, 25, "Save PNG", -1, true, CB(cb_savebutton)},
+        {1, typeid(Fl_Value_Input), 48, 235, 69, 25, "Width", -1, true, CB(cb_widthinput)},
+        {1, typeid(Fl_Button), 315, 235, 65, 25, "Redraw", -1, true, CB(cb_redrawbutton)},
     };
     std::vector<Fl_Widget*> tree;
     collect(ui.controlwindow, tree);

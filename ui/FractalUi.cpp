@@ -94,7 +94,7 @@ namespace {
 const long outerbar = 0, innerbar = 1;  // the bars' user data
 
 const TabPage outerpages[] = {
-    {"Mandelbrot", {5, 30, 375, 165}, 1, "mandelbrot", true, false},
+    {"Mandelbrot", {5, 30, 375, 200}, 1, "mandelbrot", true, false},
     {"Feigenbaum", {5, 30, 235, 100}, 2, "feigenbaum", false, true},
     {"Mira", {5, 32, 255, 163}, 3, "mira", false, false},
     {"Simpler Fractals", {5, 30, 370, 89}, 4, nullptr, false, false},
@@ -122,7 +122,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs, WorkerPoo
     : canvas(interrupter, pool, [] { Fl::check(); }, kinds), dialogs(dialogs ? dialogs : &toolkitdialogs)
 {
     Fl::event_dispatch(dispatchEvent);
-    controlwindow = new Fl_Window(385, 235, "Fractal Control");
+    controlwindow = new Fl_Window(385, 270, "Fractal Control");
     controlwindow->callback((Fl_Callback*)cb_controlwindow, this);
     controlwindow->labelsize(12);
     buildPages();
@@ -136,7 +136,7 @@ FractalUi::FractalUi(Interrupter* interrupter, ExportDialogs* dialogs, WorkerPoo
 
 void FractalUi::buildPages()
 {
-    tabs = new Fl_Tabs(5, 5, 375, 190);
+    tabs = new Fl_Tabs(5, 5, 375, 225);
     tabs->callback((Fl_Callback*)cb_tabs, (void*)outerbar);
     tabs->labelsize(12);
     tabs->when(FL_WHEN_CHANGED);
@@ -210,16 +210,16 @@ void FractalUi::addField(const Parameter& row, Picture& picture, Fl_Group* page)
 
 void FractalUi::buildExportRow()
 {
-    savebutton = new Fl_Button(140, 200, 80, 25, "Save PNG");
+    savebutton = new Fl_Button(140, 235, 80, 25, "Save PNG");
     savebutton->callback((Fl_Callback*)cb_savebutton, this);
     // The field may pass through narrower values while a width is typed; it is clamped once
     // the field is left.
-    widthinput = new Fl_Value_Input(48, 200, 69, 25, "Width");
+    widthinput = new Fl_Value_Input(48, 235, 69, 25, "Width");
     widthinput->callback((Fl_Callback*)cb_widthinput, this);
     widthinput->range(narrowestexport, widestexport);
     widthinput->step(32);
     widthinput->when(FL_WHEN_RELEASE);
-    Fl_Button* redrawbutton = new Fl_Button(315, 200, 65, 25, "Redraw");
+    Fl_Button* redrawbutton = new Fl_Button(315, 235, 65, 25, "Redraw");
     redrawbutton->callback((Fl_Callback*)cb_redrawbutton, this);
 }
 

@@ -18,11 +18,11 @@ const Spot gradientfield = {270, 97};  // "Color Gradient Length" at 175, 85, 19
 const Spot afield = {170, 57};         // "a" at 115, 45, 110 x 25
 const Spot iterationsfield = {170, 127};  // "Iterations" at 115, 115, 113 x 25
 const Spot orderfield = {160, 87};     // "Order" at 85, 75, 150 x 25 on every inner page
-const Spot widthfield = {82, 212};     // "Width" at 48, 200, 69 x 25
-const Spot savebutton = {180, 212};    // "Save PNG" at 140, 200, 80 x 25
-const Spot redrawbutton = {347, 212};  // "Redraw" at 315, 200, 65 x 25
+const Spot widthfield = {82, 247};     // "Width" at 48, 235, 69 x 25
+const Spot savebutton = {180, 247};    // "Save PNG" at 140, 235, 80 x 25
+const Spot redrawbutton = {347, 247};  // "Redraw" at 315, 235, 65 x 25
 // Between "Save PNG" and "Redraw": a click here only takes the focus away from a field.
-const Spot emptyspot = {265, 212};
+const Spot emptyspot = {265, 247};
 }
 
 #endif

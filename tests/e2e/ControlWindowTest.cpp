@@ -13,7 +13,7 @@
 
 namespace {
 
-// Tab labels in the control window's own coordinates, found on its 385 x 235 layout.
+// Tab labels in the control window's own coordinates, found on its 385 x 270 layout.
 using namespace spots;
 
 class ControlWindow : public testing::Test {

@@ -468,7 +468,7 @@ long dark(Session& s, Window control)
     int w = 0, h = 0;
     std::vector<unsigned long> p = s.pixels(control, w, h);
     long n = 0;
-    for (int y = 195; y < std::min(h, 235); ++y)
+    for (int y = 230; y < std::min(h, 270); ++y)
         for (int x = 0; x < w; ++x) {
             unsigned long c = p[(size_t)y * w + x];
             n += ((c >> 16) & 255) < 0x40 && ((c >> 8) & 255) < 0x40 && (c & 255) < 0x40;
