@@ -103,9 +103,14 @@ std::string helpLine(const Shared& s)
         std::vector<std::string> names;
         for (const std::string& n : s.choices)
             names.push_back("\"" + n + "\"");
-        return helpEntry(optionText(s.row),
-                         label + ": " + wrapped(names, helpcolumn + label.size() + 2) + "\n(\"" +
-                             s.defaultchoice + "\")");
+        const std::string choices = label + ": " + wrapped(names, helpcolumn + label.size() + 2);
+        const std::string given = "(\"" + s.defaultchoice + "\")";
+        // The default ends the last line of choices where it fits there.
+        const size_t lastline = choices.rfind('\n');
+        const size_t column =
+            helpcolumn + choices.size() - (lastline == std::string::npos ? 0 : lastline + 1);
+        const bool fits = column + 1 + given.size() <= lastcolumn;
+        return helpEntry(optionText(s.row), choices + (fits ? " " : "\n") + given);
     }
     }
 }
