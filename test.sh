@@ -70,14 +70,14 @@ fi
 # long MPFR comparisons (label long, whose threads shorter tests run too): the unit tests and the
 # program that the command line's tests run are built, and any report fails the test that made
 # it.
-cmake -S . -B build-tsan -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=OFF \
+cmake -S . -B build-tsan -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=OFF -DFRACTAL_OPTIMIZE="-O1 -g1" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target fractal-tests fractal-viewer
 ctest_step "tests under ThreadSanitizer" build-tsan env TSAN_OPTIONS=halt_on_error=1 "${xvfb[@]}" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L threads
 
-cmake -S . -B build-asan -DFRACTAL_SANITIZE=ON -DFRACTAL_BENCH=OFF >/dev/null
+cmake -S . -B build-asan -DFRACTAL_SANITIZE=ON -DFRACTAL_BENCH=OFF -DFRACTAL_OPTIMIZE="-O1 -g1" >/dev/null
 cmake --build build-asan -j "$jobs"
 
 # Any sanitizer report ends the process that made it with a failure. Mesa's software GL driver,
