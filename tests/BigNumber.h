@@ -4,6 +4,8 @@
 
 #include <mpfr.h>
 
+const mpfr_rnd_t nearest = MPFR_RNDN;
+
 // Rounds to nearest when it is given a value; not copied, since a test hands it on as mpfr_ptr.
 struct Big {
     mpfr_t v;

@@ -23,7 +23,6 @@ namespace {
 
 using Path = KernelPath;
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
 
 // A frame of the plane for perturbation: width by 3/4 of it about the centre (cx, cy).
 struct Frame {

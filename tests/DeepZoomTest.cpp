@@ -14,27 +14,27 @@
 #include <cstring>
 
 namespace {
-struct Pt {
+struct PlanePt {
     double x, y;
 };
 
 
-Pt toPixel(const CanvasView& v, Pt p)
+PlanePt toPixel(const CanvasView& v, PlanePt p)
 {
     return {(p.x - v.view.x1) * v.xscale, (v.view.y2 - p.y) * v.yscale};
 }
 
 // The unconverted pixel coordinates that truncate to index i: toward zero, index 0 takes (-1, 1).
-double cellLow(int i) { return i == 0 ? -1.0 : i; }
+double cellLowEdge(int i) { return i == 0 ? -1.0 : i; }
 
 // Least and largest signed distance of the cell of pixel (c, r) from the line through a and b,
 // positive on the side of o.
-void cellSpan(int c, int r, Pt a, Pt b, Pt o, double& lo, double& hi)
+void cellSpan(int c, int r, PlanePt a, PlanePt b, PlanePt o, double& lo, double& hi)
 {
     double dx = b.x - a.x, dy = b.y - a.y, len = std::sqrt(dx * dx + dy * dy);
     double side = ((o.x - a.x) * dy - (o.y - a.y) * dx) >= 0 ? 1.0 : -1.0;
-    const double xs[2] = {cellLow(c), c + 1.0};
-    const double ys[2] = {cellLow(r), r + 1.0};
+    const double xs[2] = {cellLowEdge(c), c + 1.0};
+    const double ys[2] = {cellLowEdge(r), r + 1.0};
     lo = std::numeric_limits<double>::infinity();
     hi = -lo;
     for (double x : xs)
@@ -101,10 +101,10 @@ protected:
 
     // Every lit pixel lies within a pixel of the segment a-b and has its colour; along the
     // major axis every column (or row) has one, so the edge is not cut short.
-    void expectSegment(Pt a, Pt b, Uint32 color)
+    void expectSegment(PlanePt a, PlanePt b, Uint32 color)
     {
         bool shallow = std::fabs(b.x - a.x) >= std::fabs(b.y - a.y);
-        Pt o = {a.x - (b.y - a.y), a.y + (b.x - a.x)};
+        PlanePt o = {a.x - (b.y - a.y), a.y + (b.x - a.x)};
         long lit = 0;
         for (int r = 0; r < s->h; ++r)
             for (int c = 0; c < s->w; ++c)
@@ -157,13 +157,13 @@ TEST_P(DeepZoomTest, SierpinskiLeftSide)
 {
     Sierpinski gasket;
     const double h = 0.5 * 1.7320508075688772;
-    Pt lower = {-0.5, -h / 2}, upper = {0.0, h / 2}, right = {0.5, -h / 2};
-    Pt centre = {lower.x + (upper.x - lower.x) / 3, lower.y + (upper.y - lower.y) / 3};
+    PlanePt lower = {-0.5, -h / 2}, upper = {0.0, h / 2}, right = {0.5, -h / 2};
+    PlanePt centre = {lower.x + (upper.x - lower.x) / 3, lower.y + (upper.y - lower.y) / 3};
     TestView t = zoomedView(seams, s, 4.0 / 3.0, 1.0, centre.x, centre.y, GetParam().zoom);
     drawBothWays(gasket, t);
     EXPECT_EQ(gasket.level, 0);
 
-    Pt a = toPixel(t.view, lower), b = toPixel(t.view, upper), o = toPixel(t.view, right);
+    PlanePt a = toPixel(t.view, lower), b = toPixel(t.view, upper), o = toPixel(t.view, right);
     long whites = 0, clears = 0;
     for (int r = 0; r < s->h; ++r)
         for (int c = 0; c < s->w; ++c) {

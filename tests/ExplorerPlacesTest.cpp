@@ -12,7 +12,7 @@
 #include <vector>
 
 using ExplorerPlaces::Format;
-using ExplorerPlaces::Place;
+using ExplorerPlace = ExplorerPlaces::Place;
 
 namespace {
 
@@ -25,7 +25,7 @@ bool sameAt(const std::string& a, const std::string& b)
            mpfr_equal_p(x, y);
 }
 
-std::string warningsOf(const Place& p)
+std::string warningsOf(const ExplorerPlace& p)
 {
     std::string all;
     for (const std::string& w : p.warnings)
@@ -81,7 +81,7 @@ TEST(ExplorerPlaces, ReadsHandWrittenPlacesOfEachFormat)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Place p;
+        ExplorerPlace p;
         Format f = Format::xaos;
         std::string error;
         ASSERT_TRUE(ExplorerPlaces::read(c.text, f, p, error)) << error;
@@ -117,7 +117,7 @@ TEST(ExplorerPlaces, WarnsOnceAboutEachKeyLeftOutAndClampsTheIterations)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Place p;
+        ExplorerPlace p;
         Format f;
         std::string error;
         ASSERT_TRUE(ExplorerPlaces::read(c.text, f, p, error)) << error;
@@ -156,7 +156,7 @@ TEST(ExplorerPlaces, OurPlacesReadBackToTheSameView)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.height);
-        Place ours;
+        ExplorerPlace ours;
         ours.centre[0] = c.re;
         ours.centre[1] = c.im;
         ours.iterations = 5000;
@@ -168,7 +168,7 @@ TEST(ExplorerPlaces, OurPlacesReadBackToTheSameView)
             SCOPED_TRACE(ExplorerPlaces::name(format));
             std::string text, error;
             ASSERT_TRUE(ExplorerPlaces::write(ours, format, text, error)) << error;
-            Place back;
+            ExplorerPlace back;
             Format f;
             ASSERT_TRUE(ExplorerPlaces::read(text, f, back, error)) << error << "\n" << text;
             EXPECT_EQ(f, format);
@@ -186,7 +186,7 @@ TEST(ExplorerPlaces, OurPlacesReadBackToTheSameView)
 
 TEST(ExplorerPlaces, XaosHoldsOnlyViewsThatADoubleHolds)
 {
-    Place ours;
+    ExplorerPlace ours;
     ours.centre[0] = "-0.743643887037151";
     ours.centre[1] = "0.13182590420533";
     ours.span[0] = "1e-6";
@@ -194,7 +194,7 @@ TEST(ExplorerPlaces, XaosHoldsOnlyViewsThatADoubleHolds)
     ours.iterations = 2000;
     std::string text, error;
     ASSERT_TRUE(ExplorerPlaces::write(ours, Format::xaos, text, error)) << error;
-    Place back;
+    ExplorerPlace back;
     Format f;
     ASSERT_TRUE(ExplorerPlaces::read(text, f, back, error)) << error;
     EXPECT_EQ(f, Format::xaos);
@@ -217,7 +217,7 @@ TEST(ExplorerPlaces, XaosHoldsOnlyViewsThatADoubleHolds)
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.re);
-        Place deep = ours;
+        ExplorerPlace deep = ours;
         deep.centre[0] = r.re;
         deep.span[0] = r.width;
         std::string out = "kept";
@@ -281,7 +281,7 @@ TEST(ExplorerPlaces, RefusesBadAndForeignFilesWithOneLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Decimal::quoted(c.text));
-        Place p;
+        ExplorerPlace p;
         p.centre[0] = "kept";
         Format f = Format::fraktaler3;
         std::string error;
@@ -295,7 +295,7 @@ TEST(ExplorerPlaces, RefusesBadAndForeignFilesWithOneLine)
 
 TEST(ExplorerPlaces, RefusesToWritePlacesTheFormatsCannotHold)
 {
-    Place good;
+    ExplorerPlace good;
     good.centre[0] = "0";
     good.centre[1] = "0";
     good.span[0] = "4";
@@ -315,7 +315,7 @@ TEST(ExplorerPlaces, RefusesToWritePlacesTheFormatsCannotHold)
     for (const Case& c : cases)
         for (Format format : {Format::kallesFraktaler, Format::fraktaler3, Format::xaos}) {
             SCOPED_TRACE(std::string(c.field) + " " + ExplorerPlaces::name(format));
-            Place p = good;
+            ExplorerPlace p = good;
             const std::string field = c.field;
             if (field == "picture")
                 p.picture = c.value;

@@ -2,6 +2,7 @@
 // rounding far beyond it, and the normal form at the edges.
 #include "canvas/ExtendedDouble.h"
 #include "canvas/MpfrNumber.h"
+#include "SameBits.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,7 +13,6 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // A random double with a random sign and a binary exponent in [-range, range].
 double randomDouble(std::mt19937_64& random, int range)

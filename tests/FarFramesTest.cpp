@@ -19,7 +19,6 @@
 
 namespace {
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
 
 // A frame beyond a double's range, held by hand: its centre in MPFR, each pixel's offset from
 // it an ExtendedDouble, pixel (x, y) at (x - (w - 1) / 2, (h - 1) / 2 - y) pixels from the centre.

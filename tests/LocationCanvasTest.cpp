@@ -21,7 +21,7 @@ namespace {
 const int side = 160, high = 120;
 
 // The pixel of the view where the plane point (px, py) lies.
-void pixelOf(const PreciseView& v, double px, double py, int& x, int& y)
+void floorPixelOf(const PreciseView& v, double px, double py, int& x, int& y)
 {
     mpfr_t t;
     mpfr_init2(t, v.precision() + 64);
@@ -55,7 +55,7 @@ protected:
     void bandTowardI()
     {
         int x, y;
-        pixelOf(canvas.preciseview, 0, 1, x, y);
+        floorPixelOf(canvas.preciseview, 0, 1, x, y);
         canvas.zoomIn(x - 1, y - 1, x + 1, y + 1);
     }
     double width() const { return canvas.screen.surface->w / canvas.screen.xscale; }

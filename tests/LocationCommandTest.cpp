@@ -22,7 +22,7 @@
 
 namespace {
 
-CommandLine parse(const std::vector<std::string>& args)
+CommandLine parseWords(const std::vector<std::string>& args)
 {
     std::vector<const char*> argv = {"fractal-viewer"};
     for (const std::string& a : args)
@@ -64,12 +64,12 @@ class LocationCommand : public testing::Test {
 protected:
     LocationCommand()
     {
-        CommandLine c = parse({"--render", sound, "--width", "64", "--height", "48", "--center",
+        CommandLine c = parseWords({"--render", sound, "--width", "64", "--height", "48", "--center",
                                "-0.75", "0.1", "--span", "0.01"});
         EXPECT_EQ(c.action, CommandLine::Action::render) << c.error;
         EXPECT_EQ(runRender(c.request, stderr), renderwritten);
         bytes = contents(sound);
-        CommandLine p = parse({"--print-location", sound});
+        CommandLine p = parseWords({"--print-location", sound});
         EXPECT_EQ(p.action, CommandLine::Action::print) << p.error;
         record = p.recordtext;
     }
@@ -103,7 +103,7 @@ TEST_F(LocationCommand, PrintsTheRecordOfAFileTheRenderWrote)
     EXPECT_NEAR(values[3], 0.0075, 1e-15);
     FILE* out = tmpfile();
     FILE* err = tmpfile();
-    EXPECT_EQ(printReply(parse({"--print-location", sound}), out, err), 0);
+    EXPECT_EQ(printReply(parseWords({"--print-location", sound}), out, err), 0);
     EXPECT_EQ(ftell(out), (long)record.size());
     EXPECT_EQ(ftell(err), 0L);
     fclose(out);
@@ -173,7 +173,7 @@ TEST_F(LocationCommand, EveryBadFileEndsWithStatusOneAndOneLine)
             // A record that is sound but makes no view is printed as it is.
             if (args[0] == "--print-location" && std::string(c.name) == "a view too narrow")
                 continue;
-            CommandLine line = parse(args);
+            CommandLine line = parseWords(args);
             ASSERT_EQ(line.action, CommandLine::Action::badfile) << args[0];
             Reply r = reply(line);
             EXPECT_EQ(r.status, 1);
@@ -190,7 +190,7 @@ TEST_F(LocationCommand, UnknownAndMissingKeysAreWarnedAboutAndTheRenderGoesOn)
     std::string text = withLine(record, "gradient", "zoom = 7");
     text = text.substr(0, text.find("\nview = ") + 1);
     writeFile(path, text);
-    CommandLine c = parse({"--render", folder.file("out.png"), "--location", path});
+    CommandLine c = parseWords({"--render", folder.file("out.png"), "--location", path});
     ASSERT_EQ(c.action, CommandLine::Action::render) << c.error;
     std::vector<std::string> warnings = {"line 6: unknown key 'zoom' ignored",
                                          "the record gives no gradient: defaults are used"};
@@ -226,7 +226,7 @@ TEST_F(LocationCommand, EveryBadOptionEndsWithStatusTwo)
             if (render)
                 args = {"--render", folder.file("out.png")};
             args.insert(args.end(), c.args.begin(), c.args.end());
-            CommandLine line = parse(args);
+            CommandLine line = parseWords(args);
             EXPECT_EQ(line.action, CommandLine::Action::usage) << c.error << render;
             EXPECT_EQ(line.error, c.error);
             EXPECT_EQ(reply(line).status, 2);
@@ -275,7 +275,7 @@ TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CommandLine w = parse(withFile(c.args));
+        CommandLine w = parseWords(withFile(c.args));
         ASSERT_EQ(w.action, CommandLine::Action::window) << w.error;
         EXPECT_TRUE(w.opensplace);
         EXPECT_EQ(w.toolkitarguments, c.toolkit);
@@ -296,7 +296,7 @@ TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
                                            "--height", "600"};
         for (const std::string& a : withFile(c.render))
             render.push_back(a);
-        CommandLine r = parse(render);
+        CommandLine r = parseWords(render);
         ASSERT_EQ(r.action, CommandLine::Action::render) << r.error;
         EXPECT_EQ(r.request.place.parameters, place.parameters);
         EXPECT_EQ(r.request.place.drawing.view.x1, d.view.x1);
@@ -306,12 +306,12 @@ TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
     }
 
     // Without a place the window opens as it always did, at the default view.
-    CommandLine plain = parse({"-geometry", "+0+0", "--frames", "9"});
+    CommandLine plain = parseWords({"-geometry", "+0+0", "--frames", "9"});
     EXPECT_EQ(plain.action, CommandLine::Action::window);
     EXPECT_FALSE(plain.opensplace);
     EXPECT_EQ(plain.toolkitarguments, (std::vector<int>{1, 2, 3, 4}));
     // A toolkit switch's value before the place's options is no file.
-    CommandLine titled = parse({"-title", "picture.png", "--gradient", "300"});
+    CommandLine titled = parseWords({"-title", "picture.png", "--gradient", "300"});
     EXPECT_EQ(titled.action, CommandLine::Action::window) << titled.error;
     EXPECT_EQ(titled.locationfile, "");
     EXPECT_EQ(titled.toolkitarguments, (std::vector<int>{1, 2}));
@@ -328,7 +328,7 @@ TEST_F(LocationCommand, TheWindowOpensAtThePlaceItsOptionsGive)
          folder.file("missing.png") + ": it cannot be opened (No such file or directory)"},
     };
     for (const Bad& b : bad) {
-        CommandLine line = parse(withFile(b.args));
+        CommandLine line = parseWords(withFile(b.args));
         EXPECT_EQ(line.action, b.action) << b.error;
         EXPECT_EQ(line.error.rfind(b.error, 0), 0u) << line.error;
         EXPECT_NE(reply(line).status, 0);
@@ -348,7 +348,7 @@ TEST_P(LocationCommandDeep, PlaceFarBelowADoubleRendersAgainFromItsRecord)
     // leave its cycle (multiplier 4 sqrt 2 a period of 2) after about 2.66 d iterations.
     const std::string centre = "2.3e-" + std::to_string(depth + 1), span = "1e-" + std::to_string(depth);
     const std::string limit = std::to_string(4 * depth + 16000);
-    CommandLine c = parse({"--render", first, "--width", "48", "--height", "36", "--center", centre,
+    CommandLine c = parseWords({"--render", first, "--width", "48", "--height", "36", "--center", centre,
                            "1", "--span", span, "--gradient", limit, "--scheme",
                            "Modulo1 Gradient"});
     ASSERT_EQ(c.action, CommandLine::Action::render) << c.error;
@@ -362,7 +362,7 @@ TEST_P(LocationCommandDeep, PlaceFarBelowADoubleRendersAgainFromItsRecord)
             seen.insert(image.rgba(x, y));
     EXPECT_GE(seen.size(), 10u) << "a picture without detail";
 
-    CommandLine p = parse({"--print-location", first});
+    CommandLine p = parseWords({"--print-location", first});
     ASSERT_EQ(p.action, CommandLine::Action::print) << p.error;
     // The span as fitted, within a few roundings of the one asked for.
     const size_t at = p.recordtext.find("\nspan = 1.00000000000");
@@ -370,7 +370,7 @@ TEST_P(LocationCommandDeep, PlaceFarBelowADoubleRendersAgainFromItsRecord)
     const std::string width = p.recordtext.substr(at, p.recordtext.find(' ', at + 8) - at);
     const std::string exponent = "e-" + std::to_string(depth);
     EXPECT_EQ(width.substr(width.size() - exponent.size()), exponent) << width;
-    CommandLine r = parse({"--render", again, "--location", first});
+    CommandLine r = parseWords({"--render", again, "--location", first});
     ASSERT_EQ(r.action, CommandLine::Action::render) << r.error;
     ASSERT_EQ(runRender(r.request, stderr), renderwritten);
     EXPECT_EQ(contents(again), contents(first));
@@ -441,7 +441,7 @@ TEST_F(LocationCommand, BadValuesOnTheLineAndInTheRecordSayWhy)
             arg = arg == "OUT" ? out : arg == "FILE" ? file : arg;
         if (!c.record.empty())
             writeFile(file, c.record);
-        const Reply r = reply(parse(line));
+        const Reply r = reply(parseWords(line));
         EXPECT_EQ(r.status, c.status);
         const std::string first = "fractal-viewer: " + (c.status == 1 ? file + ": " : "") +
                                   c.error + "\n";
@@ -490,7 +490,7 @@ TEST_F(LocationCommand, ValuesAtTheEdgesAreTaken)
         SCOPED_TRACE(trace);
         if (!c.record.empty())
             writeFile(file, c.record);
-        const CommandLine command = parse(line);
+        const CommandLine command = parseWords(line);
         ASSERT_EQ(command.action, CommandLine::Action::render) << command.error;
         EXPECT_EQ(command.request.place.drawing.width, c.width);
         EXPECT_EQ(command.request.place.drawing.height, c.height);
@@ -527,10 +527,10 @@ TEST(LocationPlace, ARendersFileGivesBackItsPlace)
         SCOPED_TRACE(c.picture);
         std::vector<std::string> args = {"--render", drawn};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const CommandLine first = parse(args);
+        const CommandLine first = parseWords(args);
         ASSERT_EQ(first.action, CommandLine::Action::render) << first.error;
         ASSERT_EQ(runRender(first.request, stderr), renderwritten);
-        const CommandLine back = parse({"--render", again, "--location", drawn});
+        const CommandLine back = parseWords({"--render", again, "--location", drawn});
         ASSERT_EQ(back.action, CommandLine::Action::render) << back.error;
 
         const Place &a = first.request.place, &b = back.request.place;
@@ -581,7 +581,7 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
         SCOPED_TRACE(c.name);
         const std::string file = folder.file((std::string("place.") + c.name).c_str());
         writeFile(file, c.file);
-        const CommandLine line = parse({"--render", folder.file("out.png"), "--location", file});
+        const CommandLine line = parseWords({"--render", folder.file("out.png"), "--location", file});
         ASSERT_EQ(line.action, CommandLine::Action::render) << line.error;
         const Place& p = line.request.place;
         EXPECT_EQ(p.picture, "mandelbrot");
@@ -605,7 +605,7 @@ TEST(LocationPlace, OtherExplorersFilesGiveTheirPlaces)
     // Another formula than the Mandelbrot set's is refused with its name.
     const std::string other = folder.file("other.kfr");
     writeFile(other, "Re: 0\r\nIm: 0\r\nZoom: 1\r\nFractalType: 4\r\n");
-    const CommandLine refused = parse({"--render", folder.file("out.png"), "--location", other});
+    const CommandLine refused = parseWords({"--render", folder.file("out.png"), "--location", other});
     EXPECT_EQ(refused.action, CommandLine::Action::badfile);
     EXPECT_NE(refused.error.find("FractalType"), std::string::npos) << refused.error;
 }
@@ -654,16 +654,16 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
                                          c.span};
         if (c.limit)
             args.insert(args.end(), {"--limit", c.limit});
-        const CommandLine first = parse(args);
+        const CommandLine first = parseWords(args);
         ASSERT_EQ(first.action, CommandLine::Action::render) << first.error;
         ASSERT_EQ(runRender(first.request, stderr), renderwritten);
-        const CommandLine ours = parse({"--render", folder.file("ours.png"), "--location", drawn});
+        const CommandLine ours = parseWords({"--render", folder.file("ours.png"), "--location", drawn});
         ASSERT_EQ(ours.action, CommandLine::Action::render) << ours.error;
         const bool deep = std::string(c.span) == "1e-300";
         for (const char* format : {"kfr", "toml", "xpf"}) {
             SCOPED_TRACE(format);
             const bool xaos = std::string(format) == "xpf";
-            const CommandLine printed = parse({"--print-location", drawn, "--as", format});
+            const CommandLine printed = parseWords({"--print-location", drawn, "--as", format});
             if (deep && xaos) {
                 EXPECT_EQ(printed.action, CommandLine::Action::badfile);
                 EXPECT_NE(printed.error.find("XaoS holds its view in doubles"), std::string::npos)
@@ -675,7 +675,7 @@ TEST(LocationPlace, PrintedAsAnExplorersPlaceGivesBackTheView)
             const std::string file = folder.file((std::string("place.") + format).c_str());
             writeFile(file, printed.recordtext);
             const CommandLine back =
-                parse({"--render", folder.file("back.png"), "--location", file});
+                parseWords({"--render", folder.file("back.png"), "--location", file});
             ASSERT_EQ(back.action, CommandLine::Action::render) << back.error << "\n"
                                                                 << printed.recordtext;
             // What the program writes it reads without a word.
@@ -716,9 +716,9 @@ TEST(LocationPlace, PrintingAsAnExplorersPlaceRefusesWhatItCannotDo)
 {
     Folder folder;
     const std::string drawn = folder.file("drawn.png"), tree = folder.file("tree.png");
-    ASSERT_EQ(runRender(parse({"--render", drawn, "--width", "16"}).request, stderr),
+    ASSERT_EQ(runRender(parseWords({"--render", drawn, "--width", "16"}).request, stderr),
               renderwritten);
-    ASSERT_EQ(runRender(parse({"--render", tree, "--width", "16", "--picture", "pythagoras"})
+    ASSERT_EQ(runRender(parseWords({"--render", tree, "--width", "16", "--picture", "pythagoras"})
                             .request,
                         stderr),
               renderwritten);
@@ -736,12 +736,12 @@ TEST(LocationPlace, PrintingAsAnExplorersPlaceRefusesWhatItCannotDo)
     };
     for (const Case& c : usages) {
         SCOPED_TRACE(c.error);
-        const CommandLine line = parse(c.args);
+        const CommandLine line = parseWords(c.args);
         EXPECT_EQ(line.action, CommandLine::Action::usage);
         EXPECT_EQ(line.error, c.error);
         EXPECT_EQ(reply(line).status, 2);
     }
-    const CommandLine other = parse({"--print-location", tree, "--as", "toml"});
+    const CommandLine other = parseWords({"--print-location", tree, "--as", "toml"});
     EXPECT_EQ(other.action, CommandLine::Action::badfile);
     EXPECT_NE(other.error.find("only the Mandelbrot set"), std::string::npos) << other.error;
     const Reply r = reply(other);

@@ -122,9 +122,7 @@ const KernelCase kernels[] = {
     {"automatic, cycle stop", KernelPath::Automatic, MandelbrotKernel::Loop::CycleStop},
 };
 
-const double deepx = -0.743643887037151, deepy = 0.131825904205330;
-
-struct FrameCase {
+struct BlockFrame {
     const char* name;
     int w, h, bits;
     double x1, y1, x2, y2;  // fitted like the canvas fits a view
@@ -132,7 +130,7 @@ struct FrameCase {
     double maxsquarenorm;
 };
 
-const FrameCase frameCases[] = {
+const BlockFrame blockFrames[] = {
     {"default view 800x600", 800, 600, 24, -2.25, -1.75, 1.25, 1.75, 256, 1000.0},
     {"boundary view 1e-6 wide", 160, 120, 32, deepx - 0.5e-6, deepy - 0.375e-6, deepx + 0.5e-6,
      deepy + 0.375e-6, 2000, 1000.0},
@@ -162,7 +160,7 @@ TEST(MandelbrotBlocksDraw, PixelsEqualThePlainColumnLoop)
 {
     TestSeams seams;
     Surfaces surfaces;
-    for (const FrameCase& fc : frameCases) {
+    for (const BlockFrame& fc : blockFrames) {
         std::vector<Uint32> palette = testPalette(fc.n);
         SDL_Surface* reference = surfaces.make(fc.w, fc.h, fc.bits);
         fill(reference, sentinel);

@@ -21,7 +21,6 @@
 
 namespace {
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
 
 // Seahorse valley, where the boundary is dense at every scale.
 const char* const seahorsex = "-0.743643887037158704752191506114774";

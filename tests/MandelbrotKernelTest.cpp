@@ -12,7 +12,7 @@
 
 namespace {
 
-struct FrameCase {
+struct KernelFrame {
     const char* name;
     int w, h;
     double x1, y1, x2, y2;  // fitted to w x h like the canvas does
@@ -21,15 +21,11 @@ struct FrameCase {
     size_t mindistinct;  // distinct counts the frame must show, so that it tests something
 };
 
-// Around a point of the boundary's spirals, 1e-13 wide: neighbouring pixels are a few ulps
-// apart, so any change of rounding in one lane changes its count.
-const double deepx = -0.743643887037151, deepy = 0.131825904205330;
-
 // 1e-6 wide around the same point: three quarters of the points never escape; their orbits come
 // back to an earlier iterate only after some thousands of iterates.
 const double boundaryhalf = 0.5e-6;
 
-const FrameCase frames[] = {
+const KernelFrame kernelFrames[] = {
     {"default view 800x600", 800, 600, -2.25, -1.75, 1.25, 1.75, 256, 1000.0, 100},
     // Under 1000 no point of the default view escapes at its first iterate; under 4 many do.
     {"default view, n = 1", 160, 120, -2.25, -1.75, 1.25, 1.75, 1, 4.0, 2},
@@ -91,7 +87,7 @@ class CycleStopPaths : public KernelPaths {};
 // are all exercised; the points are those the drawing computes for its pixels.
 TEST_P(ComparedPaths, EveryPixelCountsLikeTheScalarLoop)
 {
-    for (const FrameCase& f : frames) {
+    for (const KernelFrame& f : kernelFrames) {
         SCOPED_TRACE(f.name);
         SDL_Surface* s = makeSurface(f.w, f.h, 8);
         TestView t(seams, s, f.x1, f.y1, f.x2, f.y2);

@@ -324,8 +324,6 @@ void referenceDraw(Mandelbrot& m, const CanvasView& v)
         }
 }
 
-const double deepx = -0.743643887037151, deepy = 0.131825904205330;
-
 // Draws on threads, and on the pictures' own paths, with the events and switches restored.
 class MandelbrotThreads : public MandelbrotDraw {};
 

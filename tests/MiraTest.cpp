@@ -126,7 +126,7 @@ TEST_F(MiraTest, PassColourChangesEveryHundredPasses)
     }
 }
 
-struct PassCase {
+struct MiraPass {
     int iterations;
     int drawoffset;
     long plotted;
@@ -135,7 +135,7 @@ struct PassCase {
 
 // A state is plotted when its index exceeds drawoffset; the drawing checks for interruption
 // before each hundred passes, the passes of one colour.
-const PassCase passCases[] = {
+const MiraPass miraPasses[] = {
     {10, -1, 10, 1},
     {10, -100, 10, 1},
     {10, 0, 9, 1},
@@ -155,7 +155,7 @@ TEST_F(MiraTest, PlotsOnlyPastTheOffsetAndChecksEveryHundredPasses)
 {
     SDL_Surface* s = makeSurface(80, 60, 24);
     TestView tv(seams, s, mira);
-    for (const PassCase& c : passCases) {
+    for (const MiraPass& c : miraPasses) {
         SCOPED_TRACE(testing::Message() << "iterations " << c.iterations << ", drawoffset " << c.drawoffset);
         mira.iterations = c.iterations;
         mira.drawoffset = c.drawoffset;
@@ -186,7 +186,7 @@ void drawTheOldWay(const Mira& m, CanvasView& view)
     }
 }
 
-struct OldWayCase {
+struct MiraOldWay {
     const char* name;
     int bits;
     double x1, y1, x2, y2;  // both x 0: the default view
@@ -195,7 +195,7 @@ struct OldWayCase {
 
 // The whole default orbit in every depth and clipped, and views where most points fall off the
 // surface or beyond 16 bits.
-const OldWayCase oldWayCases[] = {
+const MiraOldWay miraOldWays[] = {
     {"default, 24 bits", 24, 0, 0, 0, 0, {0, 0, 0, 0}},
     {"default, 32 bits", 32, 0, 0, 0, 0, {0, 0, 0, 0}},
     {"default, 8 bits", 8, 0, 0, 0, 0, {0, 0, 0, 0}},
@@ -208,7 +208,7 @@ const OldWayCase oldWayCases[] = {
 
 TEST_F(MiraTest, PixelsAreThoseOfTheOldPointByPointDrawing)
 {
-    for (const OldWayCase& c : oldWayCases) {
+    for (const MiraOldWay& c : miraOldWays) {
         SCOPED_TRACE(c.name);
         mira.resetParameters();
         SDL_Surface* old = makeSurface(400, 300, c.bits);

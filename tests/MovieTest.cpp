@@ -6,6 +6,7 @@
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
 #include "places/BandedRender.h"
+#include "BigNumber.h"
 #include "TestFolder.h"
 #include "TestPng.h"
 #include "TestProgram.h"
@@ -27,17 +28,16 @@
 
 namespace {
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
 
 // One MPFR number of a test.
-struct Big {
+struct Number {
     mpfr_t v;
-    explicit Big(long bits, const char* text = "0")
+    explicit Number(long bits, const char* text = "0")
     {
         mpfr_init2(v, bits);
         mpfr_set_str(v, text, 10, nearest);
     }
-    ~Big() { mpfr_clear(v); }
+    ~Number() { mpfr_clear(v); }
     operator mpfr_ptr() { return v; }
     double d() const { return mpfr_get_d(v, nearest); }
 };
@@ -86,7 +86,7 @@ TEST(MoviePath, ShallowPathWorkedOutByHand)
     const double W = 14.0 / 3, H = 3.5;
     PreciseView start = startView();
     ASSERT_NEAR(start.rounded().x2 - start.rounded().x1, W, 1e-15);
-    Big px(53, "-0.75"), py(53, "0.125");
+    Number px(53, "-0.75"), py(53, "0.125");
     PreciseView place = centred(px, py, W / 1024, H / 1024);
     MoviePath path;
     ASSERT_EQ(path.make(start, place, 6), MoviePath::Result::made);
@@ -118,7 +118,7 @@ TEST(MoviePath, DeepPathAgainstMpfr)
         "-0.7436438870371587047522336562082190412357282012168384516143287391538714201097";
     const char* cytext =
         "0.13182590420531197049372206275307594554370418965480011584398457201396282053927";
-    Big cx(bits, cxtext), cy(bits, cytext);
+    Number cx(bits, cxtext), cy(bits, cytext);
     PreciseView start = startView();
     const double W = 1e-100, H = W * 0.75;
     PreciseView place = centred(cx, cy, W, H);
@@ -127,7 +127,7 @@ TEST(MoviePath, DeepPathAgainstMpfr)
     MoviePath path;
     ASSERT_EQ(path.make(start, place, n), MoviePath::Result::made);
 
-    Big ws(bits), wp(bits), f(bits), csx(bits), cpx(bits), csy(bits), cpy(bits);
+    Number ws(bits), wp(bits), f(bits), csx(bits), cpx(bits), csy(bits), cpy(bits);
     mpfr_sub(ws, start.x2(), start.x1(), nearest);
     mpfr_sub(wp, place.x2(), place.x1(), nearest);
     mpfr_div(f, wp, ws, nearest);
@@ -140,7 +140,7 @@ TEST(MoviePath, DeepPathAgainstMpfr)
     };
     centreOf(start, csx, csy);
     centreOf(place, cpx, cpy);
-    Big r(bits), zx(bits), zy(bits), t(bits);
+    Number r(bits), zx(bits), zy(bits), t(bits);
     mpfr_pow_ui(r, f, n - 1, nearest);
     mpfr_ui_sub(t, 1, r, nearest);
     for (auto [z, cs, cp] :
@@ -154,7 +154,7 @@ TEST(MoviePath, DeepPathAgainstMpfr)
     for (int k = 1; k <= n; ++k) {
         SCOPED_TRACE(k);
         PreciseView v = path.frame(k);
-        Big s(bits), ex(bits), ey(bits), width(bits), d(bits);
+        Number s(bits), ex(bits), ey(bits), width(bits), d(bits);
         mpfr_pow_ui(s, f, k - 1, nearest);
         mpfr_sub(ex, csx, zx, nearest);
         mpfr_mul(ex, ex, s, nearest);
@@ -216,14 +216,14 @@ TEST(MoviePath, FramesFollowTheFormulaAtAnyDepth)
     const PreciseView start = startView();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Big pcx(34000, c.cx), pcy(34000, c.cy), span(64, c.span);
+        Number pcx(34000, c.cx), pcy(34000, c.cy), span(64, c.span);
         const ExtendedDouble W = toExtended(span), H = W * ExtendedDouble(0.75);
         PreciseView place;
         ASSERT_TRUE(place.setCentred(pcx, pcy, W, H, framewidth, frameheight, true));
         MoviePath path;
         ASSERT_EQ(path.make(start, place, c.frames), MoviePath::Result::made);
         const long bits = place.precision() + 64;
-        Big ws(bits), hs(bits), fx(bits), fy(bits), csx(bits), csy(bits), cpx(bits), cpy(bits);
+        Number ws(bits), hs(bits), fx(bits), fy(bits), csx(bits), csy(bits), cpx(bits), cpy(bits);
         mpfr_sub(ws, start.x2(), start.x1(), nearest);
         mpfr_sub(hs, start.y2(), start.y1(), nearest);
         mpfr_sub(fx, place.x2(), place.x1(), nearest);
@@ -246,7 +246,7 @@ TEST(MoviePath, FramesFollowTheFormulaAtAnyDepth)
             if (k == c.frames) {
                 EXPECT_TRUE(sameCorners(v, place));
             }
-            Big t(bits), sx(bits), sy(bits), width(bits), height(bits), ex(bits), ey(bits),
+            Number t(bits), sx(bits), sy(bits), width(bits), height(bits), ex(bits), ey(bits),
                 d(bits);
             mpfr_set_si(t, k - 1, nearest);
             mpfr_div_si(t, t, c.frames - 1, nearest);
@@ -313,7 +313,7 @@ TEST(MoviePath, FramesFollowTheFormulaAtAnyDepth)
 TEST(MoviePath, RefusesTooFewFramesAndAPlaceNotDeeper)
 {
     PreciseView start = startView();
-    Big cx(53, "-0.5"), cy(53, "0"), px(53, "0.25");
+    Number cx(53, "-0.5"), cy(53, "0"), px(53, "0.25");
     PreciseView deeper = centred(px, cy, 1, 0.75);
     PreciseView wider = centred(px, cy, 10, 7.5);
     MoviePath path;
@@ -374,7 +374,7 @@ struct SmallMovie {
 
     SmallMovie(const std::string& folder, int frames)
     {
-        Big cx(200, "-0.743643887037158704752191506"), cy(200, "0.131825904205311970493132056");
+        Number cx(200, "-0.743643887037158704752191506"), cy(200, "0.131825904205311970493132056");
         EXPECT_EQ(job.path.make(startView(), centred(cx, cy, 1e-20, 0.75e-20), frames),
                   MoviePath::Result::made);
         job.folder = folder;
@@ -585,7 +585,6 @@ std::map<std::string, std::string> framesIn(const Folder& folder)
     return frames;
 }
 
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // A file name with ".tmp-" in it: a frame being written.
 bool anyTemporary(const Folder& folder)
@@ -658,7 +657,7 @@ void expectDeepFramesAreRendersOfTheirRecords(const char* span, int frames, int 
         const size_t from = at + key.size(), to = record.out.find(' ', from);
         ASSERT_NE(to, std::string::npos) << record.out.substr(0, 400);
         const std::string span = record.out.substr(from, to - from);
-        Big width(64, span.c_str());
+        Number width(64, span.c_str());
         EXPECT_LT(mpfr_get_exp(width), -1021) << span.substr(0, 20);
         ProgramRun one = run({"--render", file, "--location", frame});
         ASSERT_EQ(one.status, 0) << one.err;

@@ -1,6 +1,7 @@
 // The period search along an orbit, Newton's method for a nucleus, and the held orbit that
 // becomes a nucleus's cycle about a minibrot, checked against nuclei known to many digits.
 #include "BigNumber.h"
+#include "DeepTests.h"
 #include "canvas/ExtendedDouble.h"
 #include "canvas/PreciseView.h"
 #include "pictures/PerturbationCounter.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
-const double threshold = 1000.0;
 
 // |z_p(c)| in MPFR at the given precision, straight from z_0 = 0.
 double returnSize(mpfr_srcptr cx, mpfr_srcptr cy, long period, long bits)

@@ -3,6 +3,7 @@
 // a help line and a manual entry without any other change.
 #include "ui/FractalUi.h"
 #include "cli/CommandLine.h"
+#include "SameBits.h"
 #include "TestSurfaces.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,6 @@ const Parameter& rowOf(const char* picture, const char* name)
     return kindOf(picture).parameters[0];
 }
 
-bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 

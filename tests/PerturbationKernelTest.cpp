@@ -20,7 +20,6 @@ namespace {
 
 using Path = KernelPath;
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
 
 }  // namespace
 

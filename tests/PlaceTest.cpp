@@ -5,6 +5,7 @@
 #include "pictures/Mandelbrot.h"
 #include "pictures/Sierpinski.h"
 #include "places/Place.h"
+#include "SameBits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 
 namespace {
 
-bool sameBits(double a, double b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 Location fields(int width, int height, const char* cx, const char* cy, const char* w,
                 const char* h)

@@ -27,11 +27,11 @@
 namespace {
 
 using Result = SaveResult;
-using Bytes = std::vector<unsigned char>;
+using ByteVector = std::vector<unsigned char>;
 
-Bytes readBytes(const std::string& path)
+ByteVector readBytes(const std::string& path)
 {
-    Bytes bytes;
+    ByteVector bytes;
     FILE* f = fopen(path.c_str(), "rb");
     if (!f)
         return bytes;
@@ -52,8 +52,8 @@ unsigned long bigEndian(const unsigned char* p)
 // The filter type of every row: the IDAT chunks' data inflated, every (4 w + 1)th byte.
 std::vector<int> filterTypes(const std::string& path, int width)
 {
-    Bytes file = readBytes(path);
-    Bytes stream;
+    ByteVector file = readBytes(path);
+    ByteVector stream;
     for (size_t at = 8; at + 12 <= file.size();) {
         size_t length = bigEndian(&file[at]);
         if (at + 12 + length > file.size())
@@ -62,7 +62,7 @@ std::vector<int> filterTypes(const std::string& path, int width)
             stream.insert(stream.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
         at += 12 + length;
     }
-    Bytes raw;
+    ByteVector raw;
     z_stream z = {};
     inflateInit(&z);
     z.next_in = stream.data();
@@ -86,10 +86,10 @@ std::vector<int> filterTypes(const std::string& path, int width)
 // row (sub), the row above again (up), each byte the mean of its left and upper neighbours
 // (average), each byte the Paeth prediction from them plus a step that changes every pixel
 // (Paeth), and bytes of a pseudo-random sequence. Alpha varies like the colours.
-Bytes pattern(int w, int h)
+ByteVector pattern(int w, int h)
 {
     const size_t rowbytes = (size_t)w * 4;
-    Bytes p(rowbytes * h);
+    ByteVector p(rowbytes * h);
     unsigned seed = 12345;
     for (int y = 0; y < h; ++y) {
         unsigned char* row = &p[y * rowbytes];
@@ -136,7 +136,7 @@ struct OutFile {
 
 // Writes the image in bands of the given height (the last one shorter) through a stream; the
 // stream's errno goes to error when given.
-Result writeBands(const std::string& path, const Bytes& image, int w, int h, int band, int threads,
+Result writeBands(const std::string& path, const ByteVector& image, int w, int h, int band, int threads,
                   int* error = nullptr)
 {
     OutFile out(path);
@@ -152,7 +152,7 @@ Result writeBands(const std::string& path, const Bytes& image, int w, int h, int
 }
 
 // The same image through the whole-surface writer.
-SaveResult writeSurface(const std::string& path, const Bytes& image, int w, int h)
+SaveResult writeSurface(const std::string& path, const ByteVector& image, int w, int h)
 {
     SDL_Surface* s = makeSurface(w, h, 32);
     if (!s)
@@ -180,13 +180,13 @@ TEST(PngStream, DecodesLikeTheSurfaceWriterForAnyBandsAndThreads)
     Folder folder;
     for (const Size& size : sizes) {
         SCOPED_TRACE(testing::Message() << size.w << " x " << size.h);
-        Bytes image = pattern(size.w, size.h);
+        ByteVector image = pattern(size.w, size.h);
         std::string reference = folder.file("surface.png");
         ASSERT_EQ(writeSurface(reference, image, size.w, size.h), SaveResult::written);
         DecodedPng expected = decodePng(reference);
         ASSERT_EQ(expected.pixels, image) << expected.problem;
 
-        Bytes first;
+        ByteVector first;
         for (int band : bands) {
             for (int t : threads) {
                 SCOPED_TRACE(testing::Message() << "bands of " << band << ", " << t << " threads");
@@ -198,7 +198,7 @@ TEST(PngStream, DecodesLikeTheSurfaceWriterForAnyBandsAndThreads)
                 EXPECT_EQ(d.width, (unsigned)size.w);
                 EXPECT_EQ(d.height, (unsigned)size.h);
                 EXPECT_TRUE(d.pixels == expected.pixels) << "decoded pixels differ";
-                Bytes bytes = readBytes(path);
+                ByteVector bytes = readBytes(path);
                 if (first.empty())
                     first = bytes;
                 EXPECT_TRUE(bytes == first) << "the file's bytes changed";
@@ -211,7 +211,7 @@ TEST(PngStream, DecodesLikeTheSurfaceWriterForAnyBandsAndThreads)
 TEST(PngStream, WidestImageAcrossPiecesDecodesExactly)
 {
     const int w = PngStream::maxside, h = 9;
-    Bytes image = pattern(w, h);
+    ByteVector image = pattern(w, h);
     Folder folder;
     std::string path = folder.file("wide.png");
     ASSERT_EQ(writeBands(path, image, w, h, 2, 3), Result::written);
@@ -225,7 +225,7 @@ TEST(PngStream, WidestImageAcrossPiecesDecodesExactly)
 TEST(PngStream, PicksEachFilterTypeWhereItSuits)
 {
     const int w = 64, h = 12;
-    Bytes image = pattern(w, h);
+    ByteVector image = pattern(w, h);
     Folder folder;
     std::string path = folder.file("filters.png");
     ASSERT_EQ(writeBands(path, image, w, h, h, 1), Result::written);
@@ -244,7 +244,7 @@ TEST(PngStream, ImageMagickReadsTheSamePixels)
     if (system("command -v stream >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "ImageMagick's stream is not installed";
     const int w = 1031, h = 700;
-    Bytes image = pattern(w, h);
+    ByteVector image = pattern(w, h);
     Folder folder;
     std::string path = folder.file("magick.png");
     ASSERT_EQ(writeBands(path, image, w, h, 64, 4), Result::written);
@@ -253,15 +253,15 @@ TEST(PngStream, ImageMagickReadsTheSamePixels)
     std::string command = "stream -map rgba -storage-type char '" + path + "' '" + raw + "' 2>'" +
                           errors + "'";
     EXPECT_EQ(system(command.c_str()), 0);
-    Bytes complaint = readBytes(errors);
+    ByteVector complaint = readBytes(errors);
     EXPECT_EQ(std::string(complaint.begin(), complaint.end()), "");
     EXPECT_TRUE(readBytes(raw) == image) << "ImageMagick's pixels differ";
 }
 
 // The Mandelbrot set in its default view, as the export draws it.
-Bytes mandelbrotImage(int w, int h)
+ByteVector mandelbrotImage(int w, int h)
 {
-    Bytes image;
+    ByteVector image;
     SDL_Surface* s = makeSurface(w, h, 32);
     if (!s)
         return image;
@@ -282,10 +282,10 @@ Bytes mandelbrotImage(int w, int h)
 // Four rows of noise, over and over: after the first rows everything is a copy of
 // what lies within deflate's reach, so each piece compresses to almost nothing only when it
 // starts with the rows before it as its dictionary.
-Bytes repeatedNoise(int w, int h)
+ByteVector repeatedNoise(int w, int h)
 {
     const size_t period = (size_t)w * 4 * 4;
-    Bytes image((size_t)w * 4 * h);
+    ByteVector image((size_t)w * 4 * h);
     unsigned seed = 99;
     for (size_t i = 0; i < image.size(); ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -301,18 +301,18 @@ TEST(PngStream, CompressesLikeLibpng)
     struct Case {
         const char* name;
         int w, h;
-        Bytes (*make)(int w, int h);
+        ByteVector (*make)(int w, int h);
     } cases[] = {{"the Mandelbrot set", 1600, 1200, mandelbrotImage},
                  {"repeated noise", 1024, 1280, repeatedNoise}};
     Folder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes image = c.make(c.w, c.h);
+        ByteVector image = c.make(c.w, c.h);
         ASSERT_EQ(image.size(), (size_t)c.w * c.h * 4);
         std::string libpng = folder.file("libpng.png"), banded = folder.file("banded.png");
         ASSERT_EQ(writeSurface(libpng, image, c.w, c.h), SaveResult::written);
         ASSERT_EQ(writeBands(banded, image, c.w, c.h, 100, 4), Result::written);
-        Bytes bytes = readBytes(banded);
+        ByteVector bytes = readBytes(banded);
         size_t reference = readBytes(libpng).size();
         EXPECT_LT(bytes.size(), reference + reference / 50) << "libpng: " << reference;
         // The first IDAT's data follows the signature, the IHDR chunk, its length and type.
@@ -347,7 +347,7 @@ TEST(PngStream, RefusesSidesOutsideTheRangeWithoutWritingTheFile)
 TEST(PngStream, RowsBeyondOrShortOfTheHeightFail)
 {
     const int w = 5, h = 4;
-    Bytes image = pattern(w, h + 1);
+    ByteVector image = pattern(w, h + 1);
     Folder folder;
     struct Case {
         const char* name;
@@ -382,7 +382,7 @@ TEST(PngStream, RowsBeyondOrShortOfTheHeightFail)
 TEST(PngStream, ReportsEachFailureOfTheFile)
 {
     Folder folder;
-    Bytes image = pattern(500, 400);
+    ByteVector image = pattern(500, 400);
     {
         PngStream stream;
         EXPECT_EQ(stream.open(nullptr, 4, 4, 1), Result::notopened);
@@ -426,7 +426,7 @@ TEST(PngStream, ReportsEachFailureOfTheFile)
 TEST(PngStream, AbandonedStreamEndsAndLeavesNoValidFile)
 {
     const int w = 800, h = 600;
-    Bytes image = pattern(w, h);
+    ByteVector image = pattern(w, h);
     Folder folder;
     std::string path = folder.file("abandoned.png");
     {

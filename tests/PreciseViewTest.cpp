@@ -3,6 +3,7 @@
 #include "BigNumber.h"
 #include "viewer/FractalCanvas.h"
 #include "canvas/PreciseView.h"
+#include "SameBits.h"
 #include "TestSurfaces.h"
 
 #include <cmath>
@@ -13,10 +14,6 @@
 namespace {
 
 // An MPFR number for the length of a test.
-bool sameBits(double a, double b)
-{
-    return memcmp(&a, &b, sizeof a) == 0;
-}
 
 // The precise view holds exactly the doubles the canvas arithmetic gave.
 void expectDoubleView(const PreciseView& p, const CanvasView& c)

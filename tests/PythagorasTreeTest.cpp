@@ -9,9 +9,9 @@
 #include <cstring>
 
 namespace {
-const Uint32 level1 = 0x9E7E56FF;  // k = 18: 414 mod 256, 126, 342 mod 256
-const Uint32 level2 = 0xB58569FF;
-const Uint32 level11 = 0x84C414FF;
+const Uint32 treeLevel1 = 0x9E7E56FF;  // k = 18: 414 mod 256, 126, 342 mod 256
+const Uint32 treeLevel2 = 0xB58569FF;
+const Uint32 treeLevel11 = 0x84C414FF;
 
 // Fitted default view at 800 x 600: (-6, -0.5) to (6, 8.5), 66.67 pixels per unit.
 double column(double x) { return (x + 6.0) * (800.0 / 12.0); }
@@ -53,12 +53,12 @@ TEST_P(PythagorasTreeTest, OrderZeroIsTheTrunkSquare)
     TestView t(seams, s, tree);
     tree.draw(t.view);
     for (int i = 333; i <= 466; ++i) {
-        EXPECT_EQ(rgbaAt(s, i, 566), level1) << i;
-        EXPECT_EQ(rgbaAt(s, i, 433), level1) << i;
+        EXPECT_EQ(rgbaAt(s, i, 566), treeLevel1) << i;
+        EXPECT_EQ(rgbaAt(s, i, 433), treeLevel1) << i;
     }
     for (int i = 433; i <= 566; ++i) {
-        EXPECT_EQ(rgbaAt(s, 333, i), level1) << i;
-        EXPECT_EQ(rgbaAt(s, 466, i), level1) << i;
+        EXPECT_EQ(rgbaAt(s, 333, i), treeLevel1) << i;
+        EXPECT_EQ(rgbaAt(s, 466, i), treeLevel1) << i;
     }
     EXPECT_EQ(litPixels(s), 4 * 134 - 4);
     EXPECT_EQ(seams.probe.calls.lines, 4);
@@ -82,11 +82,11 @@ TEST_P(PythagorasTreeTest, OrderOneAddsTwoTiltedSquaresMeetingAtTheApex)
     for (const Side& d : sides)
         for (double f : {0.3, 0.7}) {
             double x = d.x1 + f * (d.x2 - d.x1), y = d.y1 + f * (d.y2 - d.y1);
-            EXPECT_TRUE(colourNear(s, column(x), row(y), level2)) << x << "," << y;
+            EXPECT_TRUE(colourNear(s, column(x), row(y), treeLevel2)) << x << "," << y;
         }
-    EXPECT_TRUE(colourNear(s, column(0), row(3), level2));
+    EXPECT_TRUE(colourNear(s, column(0), row(3), treeLevel2));
     // The top of the trunk is the long side of the triangle and keeps the trunk's colour.
-    EXPECT_EQ(rgbaAt(s, 400, 433), level1);
+    EXPECT_EQ(rgbaAt(s, 400, 433), treeLevel1);
     EXPECT_EQ(pixelAt(s, 400, 400), SDL_MapRGBA(s->format, 0, 0, 0, 0));
 
     Extent e = litExtent(s);
@@ -130,7 +130,7 @@ TEST_P(PythagorasTreeTest, DefaultOrderReachesTheSidesOfTheFittedView)
     long last = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 0; x < 800; ++x)
-            last += rgbaAt(s, x, y) == level11;
+            last += rgbaAt(s, x, y) == treeLevel11;
     EXPECT_GT(last, 0);
 }
 

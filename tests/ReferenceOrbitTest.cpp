@@ -11,7 +11,6 @@
 
 namespace {
 
-const mpfr_rnd_t nearest = MPFR_RNDN;
 
 }  // namespace
 

@@ -33,10 +33,6 @@
 
 namespace {
 
-bool exists(const std::string& path)
-{
-    return access(path.c_str(), F_OK) == 0;
-}
 
 std::string number(double v)
 {

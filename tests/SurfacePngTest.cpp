@@ -47,7 +47,7 @@ extern "C" void SDL_UnlockSurface(SDL_Surface* s)
 
 namespace {
 
-std::vector<unsigned char> readBytes(const std::string& path)
+std::vector<unsigned char> fileBytes(const std::string& path)
 {
     std::vector<unsigned char> bytes;
     FILE* f = fopen(path.c_str(), "rb");
@@ -60,37 +60,37 @@ std::vector<unsigned char> readBytes(const std::string& path)
     return bytes;
 }
 
-Uint32 bigEndian(const unsigned char* p)
+Uint32 bigEndian32(const unsigned char* p)
 {
     return ((Uint32)p[0] << 24) | ((Uint32)p[1] << 16) | ((Uint32)p[2] << 8) | p[3];
 }
 
-struct Chunk {
+struct FileChunk {
     std::string type;
     std::vector<unsigned char> data;
 };
 
 // The chunks of a PNG file read straight from its bytes; empty when the file is no PNG or is
 // cut short.
-std::vector<Chunk> chunksOf(const std::vector<unsigned char>& bytes)
+std::vector<FileChunk> chunksOf(const std::vector<unsigned char>& bytes)
 {
     static const unsigned char signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-    std::vector<Chunk> chunks;
+    std::vector<FileChunk> chunks;
     if (bytes.size() < 8 || !std::equal(signature, signature + 8, bytes.begin()))
         return chunks;
     size_t at = 8;
     while (at + 12 <= bytes.size()) {
-        Uint32 length = bigEndian(&bytes[at]);
+        Uint32 length = bigEndian32(&bytes[at]);
         if (at + 12 + length > bytes.size())
-            return std::vector<Chunk>();
-        Chunk c;
+            return std::vector<FileChunk>();
+        FileChunk c;
         c.type.assign((const char*)&bytes[at + 4], 4);
         c.data.assign(bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
         chunks.push_back(c);
         at += 12 + length;
     }
     if (at != bytes.size())
-        return std::vector<Chunk>();
+        return std::vector<FileChunk>();
     return chunks;
 }
 
@@ -163,7 +163,7 @@ TEST(SurfacePng, WritesOnlyTheCriticalChunks)
     ASSERT_EQ(writePng(wrapper, path.c_str()), SaveResult::written);
     SDL_FreeSurface(s);
 
-    std::vector<Chunk> chunks = chunksOf(readBytes(path));
+    std::vector<FileChunk> chunks = chunksOf(fileBytes(path));
     ASSERT_GE(chunks.size(), 3u) << "no complete PNG file";
     EXPECT_EQ(chunks.front().type, "IHDR");
     EXPECT_EQ(chunks.back().type, "IEND");
@@ -172,8 +172,8 @@ TEST(SurfacePng, WritesOnlyTheCriticalChunks)
 
     const std::vector<unsigned char>& h = chunks.front().data;
     ASSERT_EQ(h.size(), 13u);
-    EXPECT_EQ(bigEndian(&h[0]), 321u);
-    EXPECT_EQ(bigEndian(&h[4]), 123u);
+    EXPECT_EQ(bigEndian32(&h[0]), 321u);
+    EXPECT_EQ(bigEndian32(&h[4]), 123u);
     EXPECT_EQ(h[8], 8) << "bit depth";
     EXPECT_EQ(h[9], 6) << "colour type RGBA";
     EXPECT_EQ(h[10], 0) << "compression method";
@@ -293,7 +293,7 @@ TEST(SurfacePng, FailedLockGivesThreeWithoutTouchingThePixels)
     EXPECT_EQ(err, "Can't lock screen: the test refuses the lock\n");
     EXPECT_EQ(lockcalls, 1);
     EXPECT_EQ(unlockcalls, 0) << "a lock that was not taken is not released";
-    for (const Chunk& c : chunksOf(readBytes(path)))
+    for (const FileChunk& c : chunksOf(fileBytes(path)))
         EXPECT_NE(c.type, "IDAT");
 }
 

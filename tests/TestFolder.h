@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// Whether anything of that name is there.
+inline bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // The bytes of a file; empty when it cannot be read.
 // Writes bytes as the whole file at path (made, or cut to nothing first).

@@ -162,4 +162,8 @@ void expectSkippingChangesNoPixel(TestSeams& seams, Picture& picture, int bits, 
                                   const std::function<void(long allcalls)>& after,
                                   const std::function<void()>& before = [] {});
 
+// A point of the boundary's spirals: in a view 1e-13 wide about it neighbouring pixels are a few
+// ulps apart, so any change of rounding in one lane changes its count.
+const double deepx = -0.743643887037151, deepy = 0.131825904205330;
+
 #endif

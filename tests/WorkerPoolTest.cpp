@@ -17,9 +17,9 @@
 
 namespace {
 
-const int threadcounts[] = {1, 2, 3, 16};
+const int poolSizes[] = {1, 2, 3, 16};
 
-bool neverStop() { return false; }
+bool noStop() { return false; }
 
 // Waits, yielding, until the condition holds; false after 20 s, so a broken pool fails instead
 // of hanging the test.
@@ -117,7 +117,7 @@ TEST(WorkerPoolThreads, CountIsKeptWithinOneAndTheMost)
 TEST(WorkerPoolRun, EveryIndexRunsOnceInIncreasingOrder)
 {
     const int count = 2000;
-    for (int threads : threadcounts) {
+    for (int threads : poolSizes) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         WorkerPool pool(threads);
         std::vector<std::atomic<int>> runs(count);
@@ -138,7 +138,7 @@ TEST(WorkerPoolRun, EveryIndexRunsOnceInIncreasingOrder)
                 std::lock_guard<std::mutex> guard(m);
                 order.emplace_back(std::this_thread::get_id(), i);
             },
-            neverStop);
+            noStop);
         EXPECT_TRUE(complete);
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(runs[i].load(), 1) << "index " << i;
@@ -195,7 +195,7 @@ TEST(WorkerPoolRun, StopFromThePollStartsNoFurtherIndex)
             ASSERT_EQ(runs[i].load(), i < threads ? 1 : 0) << "index " << i;
         // The pool is fit for the next run.
         std::atomic<int> sum{0};
-        EXPECT_TRUE(pool.run(100, [&](int i) { sum += i; }, neverStop));
+        EXPECT_TRUE(pool.run(100, [&](int i) { sum += i; }, noStop));
         EXPECT_EQ(sum.load(), 4950);
     }
 }
@@ -203,7 +203,7 @@ TEST(WorkerPoolRun, StopFromThePollStartsNoFurtherIndex)
 // A stop waiting before the run (an event already queued) starts no task at all.
 TEST(WorkerPoolRun, StopAtTheFirstPollStartsNoTask)
 {
-    for (int threads : threadcounts) {
+    for (int threads : poolSizes) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         WorkerPool pool(threads);
         std::atomic<int> ran{0};
@@ -272,7 +272,7 @@ TEST(WorkerPoolRun, PollGoesOnWhileTasksRun)
 // one services it) would share the outer run's counters and stop: the pool refuses it.
 TEST(WorkerPoolRunDeathTest, RunFromInsideThePollIsRefused)
 {
-    for (int threads : threadcounts) {
+    for (int threads : poolSizes) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         EXPECT_DEATH(
             {
@@ -280,7 +280,7 @@ TEST(WorkerPoolRunDeathTest, RunFromInsideThePollIsRefused)
                 pool.run(
                     100, [](int) {},
                     [&] {
-                        pool.run(5, [](int) {}, neverStop);
+                        pool.run(5, [](int) {}, noStop);
                         return false;
                     });
             },
@@ -290,7 +290,7 @@ TEST(WorkerPoolRunDeathTest, RunFromInsideThePollIsRefused)
 
 TEST(WorkerPoolRun, ManyRunsReuseTheSameWorkers)
 {
-    for (int threads : threadcounts) {
+    for (int threads : poolSizes) {
         SCOPED_TRACE(testing::Message() << threads << " threads");
         WorkerPool pool(threads);
         std::mutex m;
@@ -323,9 +323,9 @@ TEST(WorkerPoolRun, ManyRunsReuseTheSameWorkers)
 
 TEST(WorkerPoolRun, IdleWorkersEndWithThePool)
 {
-    for (int threads : threadcounts) {
+    for (int threads : poolSizes) {
         WorkerPool idle(threads);
         WorkerPool used(threads);
-        EXPECT_TRUE(used.run(5, [](int) {}, neverStop));
+        EXPECT_TRUE(used.run(5, [](int) {}, noStop));
     }
 }

@@ -19,7 +19,7 @@
 namespace {
 
 const int windoww = 800, windowh = 600;
-const int bandw = 100, bandh = 75;  // an eighth of the window, at its ratio
+const int boxw = 100, boxh = 75;  // an eighth of the window, at its ratio
 
 // The plane rectangle on show, followed band by band at a precision beyond any the program
 // needs here, to aim each band at c = i.
@@ -91,7 +91,7 @@ struct Tracked {
     }
 };
 
-bool waitFile(const std::string& path, int timeoutms)
+bool waitWritten(const std::string& path, int timeoutms)
 {
     struct stat st;
     for (int waited = 0; waited <= timeoutms; waited += 50) {
@@ -148,18 +148,18 @@ TEST(LocationRoundTrip, DeepPlaceSavedRendersAgainAndReopensToThePixel)
             SCOPED_TRACE(testing::Message() << "band " << band);
             int px, py;
             view.pixelOf(0, 1, px, py);
-            ASSERT_GE(px, bandw / 2);
-            ASSERT_LE(px, windoww - bandw / 2);
-            ASSERT_GE(py, bandh / 2);
-            ASSERT_LE(py, windowh - bandh / 2);
-            const int ax = px - bandw / 2, ay = py - bandh / 2;
+            ASSERT_GE(px, boxw / 2);
+            ASSERT_LE(px, windoww - boxw / 2);
+            ASSERT_GE(py, boxh / 2);
+            ASSERT_LE(py, windowh - boxh / 2);
+            const int ax = px - boxw / 2, ay = py - boxh / 2;
             long from = (long)s.out().size();
             ASSERT_TRUE(s.xdotool("mousemove --sync --window " + id + " " + std::to_string(ax) +
                                   " " + std::to_string(ay) + " mousedown 1 mousemove --sync --window " +
-                                  id + " " + std::to_string(ax + bandw) + " " +
-                                  std::to_string(ay + bandh) + " mouseup 1"));
+                                  id + " " + std::to_string(ax + boxw) + " " +
+                                  std::to_string(ay + boxh) + " mouseup 1"));
             ASSERT_GT(s.waitOut("Mouse button released", 10000, from), 0);
-            view.zoom(ax, ay, ax + bandw, ay + bandh);
+            view.zoom(ax, ay, ax + boxw, ay + boxh);
             std::vector<unsigned long> next = s.nextPicture(canvas, screen, 20000);
             ASSERT_NE(next, screen) << "the band was not drawn";
             screen = next;
@@ -175,7 +175,7 @@ TEST(LocationRoundTrip, DeepPlaceSavedRendersAgainAndReopensToThePixel)
         ASSERT_TRUE(s.xdotool("key ctrl+a"));
         ASSERT_TRUE(s.xdotool("type --delay 20 '" + saved + "'"));
         ASSERT_TRUE(s.xdotool("key Return"));
-        ASSERT_TRUE(waitFile(saved, 20000)) << s.err();
+        ASSERT_TRUE(waitWritten(saved, 20000)) << s.err();
         usleep(300000);
         s.requestClose(control);
         EXPECT_EQ(s.waitExit(10000), 0) << s.err();

@@ -15,10 +15,10 @@ namespace {
 // A close ends the program in well under this; a signal left waiting for the dialog, never.
 const int quickend = 3000;  // milliseconds
 
-struct Viewer {
+struct QuitViewer {
     Session s{apart};
     Window canvas = 0, control = 0;
-    Viewer() { s.findWindows(canvas, control); }
+    QuitViewer() { s.findWindows(canvas, control); }
     bool up() const { return s.display && canvas && control; }
     // Presses "Save PNG", waits for the file chooser and types the name into it.
     Window chooseName(const std::string& name)
@@ -42,7 +42,7 @@ TEST(QuitSignal, WithTheChooserOpenEndsAsACloseDoes)
     for (int number : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(number == SIGTERM ? "SIGTERM" : "SIGINT");
         Folder folder;
-        Viewer v;
+        QuitViewer v;
         ASSERT_TRUE(v.up());
         ASSERT_NE(v.chooseName(folder.path + "/named.png"), 0u);
         v.s.signal(number);
@@ -55,7 +55,7 @@ TEST(QuitSignal, WithTheChooserOpenEndsAsACloseDoes)
 TEST(QuitSignal, WithAnAlertOpenEndsAsACloseDoes)
 {
     Folder folder;
-    Viewer v;
+    QuitViewer v;
     ASSERT_TRUE(v.up());
     const std::string path = folder.path + "/absent/out.png";
     ASSERT_NE(v.chooseName(path), 0u);

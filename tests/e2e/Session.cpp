@@ -15,12 +15,13 @@
 
 const std::vector<std::string> apart = {"-geometry", "+900+0"};
 
-namespace {
 long nowMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
+
+namespace {
 
 // Windows of other tests come and go on the shared server: a request about one that has just
 // gone fails, and Xlib's default handler would end the test process for it.

@@ -14,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+// The steady clock in milliseconds, for the tests' waits.
+long nowMs();
+
 // Viewer arguments that put the control window apart: an X server without a window manager
 // puts every window at the screen's corner, where the control window would cover the canvas.
 extern const std::vector<std::string> apart;

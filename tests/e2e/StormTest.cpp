@@ -58,7 +58,6 @@ const Field fields[] = {
 const int fieldcount = sizeof fields / sizeof fields[0];
 const Spot choice = spots::schemechoice;
 const Spot redraw = spots::redrawbutton;
-const Spot emptyspot = spots::emptyspot;
 // "Save PNG" (140, 200, 80, 25) opens a modal chooser that would swallow the storm; random clicks
 // keep this margin around it.
 const int savex1 = 132, savey1 = 192, savex2 = 228, savey2 = 233;
@@ -78,11 +77,6 @@ int envInt(const char* name, int fallback)
     return v && *v ? (int)strtol(v, 0, 10) : fallback;
 }
 
-long nowMs()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Runs xdotool with the arguments, without a shell; true when it exited with 0.
 bool runXdotool(const std::vector<std::string>& args)
@@ -222,7 +216,7 @@ public:
             ++events;
         }
         // Leaving the field hands a value over under every "when" setting.
-        controlClick(emptyspot);
+        controlClick(spots::emptyspot);
     }
     // A key press on the canvas: stops a drawing that is running, and does nothing otherwise.
     void interrupt()
@@ -395,7 +389,7 @@ private:
         events += downs + 1;
         // A menu still open (the click missed the choice while a drawing ran) closes on a click
         // beside it; Escape would close the whole window instead.
-        controlClick(emptyspot);
+        controlClick(spots::emptyspot);
     }
 
     // A click anywhere on the control window except near "Save PNG".
@@ -605,7 +599,7 @@ TEST(Storm, ViewerSurvivesRandomInputOnBothWindows)
     while (!shown && nowMs() < deadline) {
         storm.locate();
         storm.focusControl();
-        storm.controlClick(emptyspot);  // closes a menu left open
+        storm.controlClick(spots::emptyspot);  // closes a menu left open
         storm.resize(300, 200);
         storm.resize(200, 150);
         storm.send();
