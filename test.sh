@@ -70,7 +70,7 @@ fi
 # long MPFR comparisons (label long, whose threads shorter tests run too): the unit tests and the
 # program that the command line's tests run are built, and any report fails the test that made
 # it.
-cmake -S . -B build-tsan -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=OFF -DFRACTAL_OPTIMIZE="-O1 -g1" \
+cmake -S . -B build-tsan -DFRACTAL_TESTS=ON -DFRACTAL_BENCH=OFF -DFRACTAL_OPTIMIZE="-O2 -g1" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target fractal-tests fractal-viewer
