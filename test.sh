@@ -41,7 +41,21 @@ cmake --build build -j "$jobs"
 # --openbox starts on a server of its own.
 e2ejobs=$(( jobs / 2 > 1 ? jobs / 2 : 1 ))
 ctest_step tests build "${xvfb[@]}" ctest --test-dir build --output-on-failure -j "$jobs" -LE 'desk|e2e'
+
+# The location record's readers under libFuzzer and AddressSanitizer for about 30 seconds, from
+# a copy of the corpus in tests/fuzz/corpus, so that what the run adds stays out of the tree. Its
+# build and run take the other half of the cores while the end-to-end tests, which mostly wait
+# for their X servers, run; its output goes to its log, whose end a failure shows.
+cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+rm -rf build-fuzz/corpus && cp -r tests/fuzz/corpus build-fuzz/corpus
+(cmake --build build-fuzz -j "$e2ejobs" && ./build-fuzz/location-fuzz -max_total_time=30 \
+   -max_len=100000 -artifact_prefix=build-fuzz/ build-fuzz/corpus) >build-fuzz/fuzz.log 2>&1 &
+fuzzing=$!
 ctest_step "end-to-end tests" build ctest --test-dir build --output-on-failure -j "$e2ejobs" -L e2e
+if ! wait "$fuzzing"; then
+  tail -n 40 build-fuzz/fuzz.log
+  failed+=("fuzz run")
+fi
 ctest_step "desk tests" build scripts/with-x.sh --openbox ctest --test-dir build --output-on-failure -L desk
 
 # The benchmarks once each, to show they still run; ./README.md says how to measure with them.
@@ -53,17 +67,6 @@ if [ -x build/fractal-bench ]; then
     failed+=("benchmarks")
   fi
   rm -f "$log"
-fi
-
-# The location record's readers under libFuzzer and AddressSanitizer for about 30 seconds, from
-# a copy of the corpus in tests/fuzz/corpus, so that what the run adds stays out of the tree.
-cmake -S tests/fuzz -B build-fuzz -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build build-fuzz -j "$jobs"
-rm -rf build-fuzz/corpus && cp -r tests/fuzz/corpus build-fuzz/corpus
-if ! ./build-fuzz/location-fuzz -max_total_time=30 -max_len=100000 -artifact_prefix=build-fuzz/ \
-     build-fuzz/corpus 2>build-fuzz/fuzz.log; then
-  tail -n 40 build-fuzz/fuzz.log
-  failed+=("fuzz run")
 fi
 
 # The tests that may run threads (label threads), once more under ThreadSanitizer, but for the
