@@ -12,6 +12,31 @@
 namespace {
 // Pixels of the two lines of text above the bar.
 const int lineheight = 30;
+
+bool modifier(int key)
+{
+    return key == FL_Shift_L || key == FL_Shift_R || key == FL_Control_L || key == FL_Control_R ||
+           key == FL_Alt_L || key == FL_Alt_R || key == FL_Meta_L || key == FL_Meta_R ||
+           key == FL_Caps_Lock;
+}
+
+// The window takes the keyboard from the canvas when it comes up under a window manager, so a
+// key typed into it does what one typed on the canvas would: end the task, as the button does.
+// The keys that only change another's meaning, pressed on their own, leave it running.
+class KeyedWindow : public Fl_Window {
+public:
+    KeyedWindow(int w, int h, const char* title) : Fl_Window(w, h, title) {}
+    Fl_Button* button = nullptr;
+
+    int handle(int event) override
+    {
+        if (event == FL_KEYBOARD && button && !modifier(Fl::event_key())) {
+            button->do_callback();
+            return 1;
+        }
+        return Fl_Window::handle(event);
+    }
+};
 }
 
 ProgressWindow::ProgressWindow(const char* title, const char* button, bool withtext)
@@ -28,7 +53,8 @@ void ProgressWindow::showWindow()
 {
     if (window == nullptr) {
         const int top = withtext ? lineheight + 5 : 0;
-        window = new Fl_Window(300, 75 + top, title);
+        KeyedWindow* keyed = new KeyedWindow(300, 75 + top, title);
+        window = keyed;
         if (withtext) {
             line = new Fl_Box(10, 5, 280, lineheight);
             line->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
@@ -41,6 +67,7 @@ void ProgressWindow::showWindow()
         bar->labelsize(12);
         button = new Fl_Button(210, 42 + top, 80, 25, buttonlabel);
         button->callback(cb_cancel, this);
+        keyed->button = button;
         window->end();
         window->callback(cb_cancel, this);
         // Above the control window, which is inactive during the export, yet not modal: the

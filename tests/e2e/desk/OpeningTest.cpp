@@ -12,6 +12,7 @@
 #include <csignal>
 #include <memory>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -144,6 +145,19 @@ protected:
                 ASSERT_EQ(now[(size_t)y * w + x], clearcolour) << "at " << x << ", " << y;
     }
 
+    // Some seconds into the drawing, when a tile's columns are complete even on a slow build,
+    // stop tells the drawing window to stop: the place's complete columns stay, and the window
+    // goes with the drawing.
+    void stopThroughTheDrawingWindow(const std::function<bool(Window)>& stop)
+    {
+        const Window progress = s.findWindow(drawingwindow, 5000);
+        ASSERT_NE(progress, 0u);
+        usleep(4000000);
+        ASSERT_TRUE(stop(progress));
+        expectCompleteColumnsThenClear();
+        EXPECT_TRUE(gone(s, drawingwindow, 3000)) << "the drawing window stayed";
+    }
+
     static std::unique_ptr<Folder> folder;
     static std::string file;
     static std::vector<unsigned long> place, startview;
@@ -202,13 +216,22 @@ TEST_F(SlowPlace, TheDrawingWindowComesUpWithinTwoSeconds)
 // and the window goes with the drawing.
 TEST_F(SlowPlace, TheDrawingWindowsStopLeavesItsCompleteColumns)
 {
-    const Window progress = s.findWindow(drawingwindow, 5000);
-    ASSERT_NE(progress, 0u);
-    // As long as the key's test waits, for a tile's columns on a slow build.
-    usleep(4000000);
-    ASSERT_TRUE(s.click(progress, buttonx, buttony));
-    expectCompleteColumnsThenClear();
-    EXPECT_TRUE(gone(s, drawingwindow, 3000)) << "the drawing window stayed";
+    stopThroughTheDrawingWindow(
+        [&](Window progress) { return s.click(progress, buttonx, buttony); });
+}
+
+// The drawing window takes the keyboard as it comes up: a key typed there stops the drawing as
+// one on the canvas does, and a Shift alone leaves it running.
+TEST_F(SlowPlace, AKeyInTheDrawingWindowStopsAsOneOnTheCanvas)
+{
+    stopThroughTheDrawingWindow([&](Window progress) {
+        if (!s.xdotool("windowfocus --sync " + id(progress) + " key Shift_L"))
+            return false;
+        usleep(500000);
+        if (!s.findWindow(drawingwindow, 0) || shown() == place)
+            return false;  // a Shift alone ended the drawing, or it ended by itself
+        return s.xdotool("windowfocus --sync " + id(progress) + " key a");
+    });
 }
 
 // A place deep enough for a reference orbit of seconds (1e-1000 wide inside the main cardioid,
