@@ -25,22 +25,30 @@ std::vector<LimitChoice::Group> LimitChoice::probe(int w, int h)
     return groups;
 }
 
-bool LimitChoice::suits(const std::vector<int>& counts, int limit)
+LimitChoice::Verdict LimitChoice::judge(const std::vector<int>& counts, int limit)
 {
-    const long long farther = (long long)limit * reach;
-    long long turned = 0;
-    for (int c : counts)
-        turned += c >= limit && c < farther;
-    return turned <= turnedshare * (double)counts.size();
-}
-
-bool LimitChoice::escapes(const std::vector<int>& counts, int limit)
-{
-    const long long farther = (long long)limit * reach;
-    for (int c : counts)
-        if (c < farther)
-            return true;
-    return false;
+    long long escaped = 0, quarter = 0, half = 0;  // below the limit, in [L/4, L/2), in [L/2, L)
+    for (int c : counts) {
+        escaped += c < limit;
+        quarter += c >= limit / 4 && c < limit / 2;
+        half += c >= limit / 2 && c < limit;
+    }
+    if (escaped == 0 && !counts.empty())
+        return Verdict::NoEscape;
+    if (half == 0)
+        return Verdict::Suits;
+    if (half >= quarter)
+        return Verdict::Higher;
+    // The bands from the limit to reach times it, each of twice the counts of the one before,
+    // at the rate of the last two.
+    const double rate = (double)half / (double)quarter;
+    double band = (double)half, turned = 0;
+    for (int width = 2; width <= reach; width *= 2) {
+        band *= rate;
+        turned += band;
+    }
+    return margin * turned <= turnedshare * (double)counts.size() ? Verdict::Suits
+                                                                  : Verdict::Higher;
 }
 
 bool LimitChoice::holds(const CanvasView& image, double maxsquarenorm) const

@@ -1,11 +1,12 @@
 // The Mandelbrot set's iteration limit chosen for an image: the pixels it probes, the test of a
-// limit against their counts at 16 times it, and the last choice, kept for the same image.
+// limit against their counts at it, and the last choice, kept for the same image.
 #ifndef LIMITCHOICE_H
 #define LIMITCHOICE_H
 
 #include "canvas/PreciseView.h"
 #include "canvas/ViewRect.h"
 #include "pictures/MandelbrotKernel.h"
+#include "pictures/ReferenceOrbit.h"
 
 #include <vector>
 
@@ -13,13 +14,20 @@ struct CanvasView;
 
 class LimitChoice {
 public:
-    // The limits tried, doubling from the first: a limit is taken when at most turnedshare of
-    // the probe's pixels turn from inside to outside at 16 times it. The last is the longest
-    // reference orbit's limit over 16 (ReferenceOrbit::maxiterations).
+    // The limits tried, four times the last from the first: a limit is taken when the probe's
+    // counts at it, their escapes between a quarter of it, half of it and it carried on at the
+    // same rate, would turn at most turnedshare of the pixels from inside to outside at reach
+    // times it. Counting at the limit itself makes the last reference orbit tried the drawing's
+    // own, where counting at reach times it cost the drawing's orbit reach times over. The
+    // last, the longest reference orbit (ReferenceOrbit::maxiterations), is taken as it is.
     static constexpr int firstlimit = 64;
-    static constexpr int lastlimit = 1 << 20;
+    static constexpr int lastlimit = ReferenceOrbit::maxiterations;
+    static constexpr int step = 4;
     static constexpr int reach = 16;
     static constexpr double turnedshare = 0.002;
+    // The carried-on escapes are taken this many times over: the rate is that of two bands of
+    // the counts, and an outer band of a minibrot's halo may come later.
+    static constexpr double margin = 2;
     // The probe: columns spread evenly over the image, each with groups of rows spread evenly
     // down it, a kernel group of consecutive rows each; some 2500 pixels, about a twentieth of
     // an 800 x 600 image's work at the limit taken.
@@ -34,15 +42,14 @@ public:
     };
     // The probe of a w x h image.
     static std::vector<Group> probe(int w, int h);
-    // Whether a limit suits counts at reach times it: few of them are limit or more and below
-    // reach times it.
-    static bool suits(const std::vector<int>& counts, int limit);
-    // Whether any of counts at reach times the limit is below that. Where none is, the
-    // structure may lie further: the limit goes up reach times at once, up to insidelimit; a
-    // view that shows no escape there is taken as inside the set, at the first limit, which
-    // draws it alike at any limit and fastest.
-    static bool escapes(const std::vector<int>& counts, int limit);
-    static constexpr int insidelimit = 1 << 14;
+
+    // What counts at a limit say of it: Suits, Higher (the escapes go on past it), or NoEscape
+    // (no count is below it: the view is inside the set, or its structure lies further).
+    enum class Verdict { Suits, Higher, NoEscape };
+    static Verdict judge(const std::vector<int>& counts, int limit);
+    // A view where no pixel escapes up to insidelimit is taken as inside the set, at the first
+    // limit, which draws it alike at any limit and fastest.
+    static constexpr int insidelimit = 1 << 18;
 
     // Whether the held choice is that of the target's whole image at the threshold.
     bool holds(const CanvasView& image, double maxsquarenorm) const;

@@ -1,9 +1,11 @@
-// The Mandelbrot set's auto limit: the probe's pixels counted at 16 times each limit tried, on
-// the pool, the first limit they suit taken.
+// The Mandelbrot set's auto limit: the probe's pixels counted at each limit tried, on the pool,
+// the first limit their escapes suit taken.
 #include "pictures/Mandelbrot.h"
 
 #include "canvas/CanvasView.h"
 #include "canvas/WorkerPool.h"
+
+#include <algorithm>
 
 std::vector<std::pair<std::string, std::string>> Mandelbrot::chosenParameters(CanvasView& image)
 {
@@ -31,10 +33,10 @@ int Mandelbrot::chooseLimit(const CanvasView& view, const std::function<bool()>&
     std::vector<int> counts(groups.size() * rows, 0);
     int limit = LimitChoice::firstlimit;
     for (;;) {
-        // A deep view's reference orbit is made for the counts at reach times the limit too:
-        // one shorter, followed past its end, would count its pixels in doubles there.
+        // The counts at the limit itself, against the orbit and steps a drawing at it takes:
+        // the last limit tried leaves them held for the drawing.
         const std::unique_ptr<const ColumnCounter> counter =
-            counterFor(image, w, h, limit * LimitChoice::reach, poll, failed);
+            counterFor(image, w, h, limit, poll, failed);
         if (!counter)
             return 0;
         const bool done = view.pool->run(
@@ -45,17 +47,17 @@ int Mandelbrot::chooseLimit(const CanvasView& view, const std::function<bool()>&
             poll);
         if (!done)
             return 0;
-        if (!LimitChoice::escapes(counts, limit)) {
-            if (limit >= LimitChoice::insidelimit) {
-                limit = LimitChoice::firstlimit;
-                break;
-            }
-            limit *= LimitChoice::reach;
-            continue;
-        }
-        if (limit >= LimitChoice::lastlimit || LimitChoice::suits(counts, limit))
+        const LimitChoice::Verdict verdict = LimitChoice::judge(counts, limit);
+        if (verdict == LimitChoice::Verdict::Suits)
             break;
-        limit *= 2;
+        if (verdict == LimitChoice::Verdict::NoEscape && limit >= LimitChoice::insidelimit) {
+            limit = LimitChoice::firstlimit;
+            break;
+        }
+        if (limit >= LimitChoice::lastlimit)
+            break;
+        limit = (int)std::min((long long)limit * LimitChoice::step,
+                              (long long)LimitChoice::lastlimit);
     }
     lastchoice.hold(view, maxsquarenorm, limit);
     return limit;

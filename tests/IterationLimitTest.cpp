@@ -231,10 +231,48 @@ TEST(IterationLimit, HelpAndManualNameTheUnsetValue)
     EXPECT_EQ(chosen.request.place.parameters.at("limit"), Mandelbrot::autolimit);
 }
 
+// The verdict on a limit of 1024 from its probe's counts, worked out by hand: escapes in
+// [256, 512) and [512, 1024) at the rate of the two carried on over the four bands to 16384
+// (rate 1/2: 2 escapes in the last band carry on to 1.875), taken twice over against 0.2 % of
+// the probe.
+TEST(IterationLimit, TheEscapesBelowALimitJudgeIt)
+{
+    using Verdict = LimitChoice::Verdict;
+    struct Counts {
+        int count, pixels;
+    };
+    struct Case {
+        int pixels;  // all of them but those given escape at 10
+        std::vector<Counts> given;
+        Verdict verdict;
+    } cases[] = {
+        {1000, {}, Verdict::Suits},                                    // all escaped long before
+        {1000, {{1024, 400}}, Verdict::Suits},                         // the rest stays inside
+        {1000, {{1024, 1000}}, Verdict::NoEscape},                     // none escapes
+        {1000, {{1024, 300}, {300, 5}}, Verdict::Suits},               // the escapes stopped
+        {1000, {{1024, 300}, {256, 4}, {1023, 4}}, Verdict::Higher},   // they do not fall off
+        {1000, {{1024, 300}, {511, 2}, {512, 4}}, Verdict::Higher},    // they grow
+        {10000, {{1024, 300}, {256, 4}, {1023, 2}}, Verdict::Suits},   // 2 * 1.875 within 20
+        {1000, {{1024, 300}, {256, 4}, {1023, 2}}, Verdict::Higher},   // 2 * 1.875 past 2
+        {1000, {{1024, 300}, {255, 4}, {511, 2}}, Verdict::Suits},     // none in [512, 1024)
+        {1000, {{1024, 300}, {1000, 2}}, Verdict::Higher},             // escapes below it alone
+    };
+    for (const Case& c : cases) {
+        const int at = (int)(&c - cases);
+        SCOPED_TRACE(at);
+        std::vector<int> counts(c.pixels, 10);
+        auto next = counts.begin();
+        for (const Counts& given : c.given)
+            next = std::fill_n(next, given.pixels, given.count);
+        EXPECT_EQ(LimitChoice::judge(counts, 1024), c.verdict);
+    }
+    EXPECT_EQ(LimitChoice::judge({}, 1024), Verdict::Suits);
+}
+
 // The limit chosen for a place: at 16 times it at most 0.5 % of the pixels turn from inside to
 // outside, the record holds it, and the file drawn again from the record is the same file. A
-// boundary in doubles, one below them, a minibrot whose view shows its outside too, and the
-// Misiurewicz point i far below a double.
+// boundary in doubles, one below them, a minibrot whose view shows its outside too, the
+// Misiurewicz point i far below a double, and a view inside a minibrot.
 TEST(IterationLimit, AutoTakesALimitThatSixteenTimesItWouldDrawAlike)
 {
     Folder folder;
@@ -246,6 +284,11 @@ TEST(IterationLimit, AutoTakesALimitThatSixteenTimesItWouldDrawAlike)
         {"--center", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
          "--span", "1e-31"},
         {"--center", "0", "1", "--span", "1e-300"},
+        // Where counting at 16 times each limit tried cost most: i far down, whose reference
+        // never escapes, and a view wholly inside the minibrot of period 8007.
+        {"--center", "0", "1", "--span", "1e-1000"},
+        {"--center", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
+         "--span", "1e-50"},
     };
     for (const std::vector<std::string>& place : places) {
         SCOPED_TRACE(place[1] + " " + place[4]);
