@@ -2,8 +2,14 @@
 #include "pictures/LimitChoice.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/MpfrNumber.h"
+#include "pictures/Complex.h"
+#include "pictures/Nucleus.h"
+#include "pictures/PixelOffsets.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 
 std::vector<LimitChoice::Group> LimitChoice::probe(int w, int h)
 {
@@ -49,6 +55,112 @@ LimitChoice::Verdict LimitChoice::judge(const std::vector<int>& counts, int limi
     }
     return margin * turned <= turnedshare * (double)counts.size() ? Verdict::Suits
                                                                   : Verdict::Higher;
+}
+
+namespace {
+
+// The smallest period p with which the orbit's last p iterates repeat those before them within
+// LimitChoice::settledness (relative to 1 or the iterate, the larger): the orbit draws near an
+// attracting cycle of that period. 0 for none.
+long settledPeriod(const double* z, long last)
+{
+    auto near = [z](long i, long j) {
+        const double scale = std::max(1.0, std::hypot(z[2 * i], z[2 * i + 1]));
+        return std::hypot(z[2 * i] - z[2 * j], z[2 * i + 1] - z[2 * j + 1]) <=
+               LimitChoice::settledness * scale;
+    };
+    // Periods whose last iterate matched but not their whole period: a few, so that an orbit
+    // that comes near many of its earlier iterates costs a few passes over it, not its length
+    // squared.
+    int misses = 0;
+    for (long p = 1; 2 * p <= last && misses < 8; ++p) {
+        if (!near(last, last - p))
+            continue;
+        long k = 1;
+        while (k < p && near(last - k, last - k - p))
+            ++k;
+        if (k == p)
+            return p;
+        ++misses;
+    }
+    return 0;
+}
+
+}  // namespace
+
+LimitChoice::Interior LimitChoice::interior(const PreciseView& view, const ReferenceOrbit& orbit,
+                                            mpfr_srcptr x, mpfr_srcptr y, long bits,
+                                            const std::function<bool()>& stop, long& tried)
+{
+    const ExtendedDouble pixel = view.extendedPixelSize();
+    const long period = settledPeriod(orbit.data(), orbit.length() - 1);
+    if (period == 0 || period == tried)
+        return Interior::NotInside;
+    tried = period;
+    // A cycle that repels, as i's, which the orbit holds exactly, bounds no component.
+    const double* z = orbit.data();
+    double log2multiplier = 0;
+    for (long j = orbit.length() - 1 - period; j < orbit.length() - 1; ++j)
+        log2multiplier += std::log2(2 * std::hypot(z[2 * j], z[2 * j + 1]));
+    if (!(log2multiplier < 0))
+        return Interior::NotInside;
+    MpfrNumber cx(bits), cy(bits);
+    mpfr_set(cx, x, MpfrNumber::nearest);
+    mpfr_set(cy, y, MpfrNumber::nearest);
+    const NucleusResult found = findNucleus(cx, cy, period, pixel, stop);
+    if (found == NucleusResult::Stopped)
+        return Interior::Stopped;
+    if (found != NucleusResult::Found)
+        return Interior::NotInside;
+    ReferenceOrbit cycle;
+    const ReferenceOrbit::Result made =
+        cycle.computeCycle(cx, cy, bits, (int)period, period, orbit.maxSquareNorm(), stop);
+    if (made == ReferenceOrbit::Result::Stopped)
+        return Interior::Stopped;
+    if (made != ReferenceOrbit::Result::Complete || cycle.length() != period + 1)
+        return Interior::NotInside;
+    using Number = Complex<ExtendedDouble>;
+    const Number one = complexOf<ExtendedDouble>(1, 0);
+    Number derivative = complexOf<ExtendedDouble>(0, 0), product = one;  // dZ_j/dc, prod 2 Z
+    const double* w = cycle.data();
+    // Newton's method may settle on a nucleus of a period dividing P, a component apart, whose
+    // orbit returns to 0 within the step: Z_d within 2^10 pixels' image there.
+    const ExtendedDouble step = pixel * ExtendedDouble(1024);
+    for (long j = 0; j < period; ++j) {
+        const Number twice = complexOf<ExtendedDouble>(2 * w[2 * j], 2 * w[2 * j + 1]);
+        derivative = twice * derivative + one;
+        if (j > 0)
+            product = twice * product;
+        const long d = j + 1;
+        if (d < period && period % d == 0) {
+            const ExtendedDouble zr(w[2 * d]), zi(w[2 * d + 1]);
+            const ExtendedDouble moved =
+                step * step * (derivative.re * derivative.re + derivative.im * derivative.im);
+            if (!(moved < zr * zr + zi * zi))
+                return Interior::NotInside;
+        }
+    }
+    // L'(c0) / 2, which takes the view's centre and its half diagonal to the coordinate u.
+    const Number scale = derivative * product;
+    const PixelOffsets o = PixelOffsets::from(view, cx, cy);
+    const ExtendedDouble half(0.5);
+    const Number centre = {o.extendeddx0 + half * ExtendedDouble(view.width()) / o.extendedxscale,
+                           o.extendeddy0 - half * ExtendedDouble(view.height()) / o.extendedyscale};
+    const Number u = centre * scale;
+    const ExtendedDouble halfdiagonal =
+        pixel * ExtendedDouble(std::hypot((double)view.width(), (double)view.height()) / 2 + 1);
+    const ExtendedDouble span =
+        halfdiagonal * halfdiagonal * (scale.re * scale.re + scale.im * scale.im);
+    const std::complex<double> at(u.re.toDouble(), u.im.toDouble());
+    const double spansquared = span.toDouble();
+    if (!isfinite(u.re) || !isfinite(u.im) || !std::isfinite(std::abs(at)) ||
+        !std::isfinite(spansquared))
+        return Interior::NotInside;
+    const std::complex<double> root = std::sqrt(1.0 - 4.0 * at);
+    const double multiplier = std::abs(1.0 - root);
+    // Koebe's disk about the centre, (1 - |L|^2) / (4 |L'|) with L' = 2 / root, halved.
+    const double room = (1 - multiplier * multiplier) * std::abs(root) / 16;
+    return multiplier < 1 && spansquared < room * room ? Interior::Inside : Interior::NotInside;
 }
 
 bool LimitChoice::holds(const CanvasView& image, double maxsquarenorm) const

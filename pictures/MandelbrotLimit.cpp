@@ -3,6 +3,7 @@
 #include "pictures/Mandelbrot.h"
 
 #include "canvas/CanvasView.h"
+#include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
 
 #include <algorithm>
@@ -31,6 +32,8 @@ int Mandelbrot::chooseLimit(const CanvasView& view, const std::function<bool()>&
     // Every group has as many rows, at most a kernel group.
     const int rows = groups.empty() ? 0 : groups[0].rows;
     std::vector<int> counts(groups.size() * rows, 0);
+    const bool deep = view.precise && !view.precise->doubleSuffices();
+    long triedperiod = 0;
     int limit = LimitChoice::firstlimit;
     for (;;) {
         // The counts at the limit itself, against the orbit and steps a drawing at it takes:
@@ -50,7 +53,18 @@ int Mandelbrot::chooseLimit(const CanvasView& view, const std::function<bool()>&
         const LimitChoice::Verdict verdict = LimitChoice::judge(counts, limit);
         if (verdict == LimitChoice::Verdict::Suits)
             break;
-        if (verdict == LimitChoice::Verdict::NoEscape && limit >= LimitChoice::insidelimit) {
+        bool inside = verdict == LimitChoice::Verdict::NoEscape && limit >= LimitChoice::insidelimit;
+        // A nucleus's cycle is held for limits of 8 periods or more, where it is found; the
+        // search along the centre's orbit finds it earlier.
+        if (verdict == LimitChoice::Verdict::NoEscape && !inside && deep && !orbitcache.cycle()) {
+            const LimitChoice::Interior interior =
+                LimitChoice::interior(*view.precise, orbitcache.orbit(), orbitcache.x(),
+                                      orbitcache.y(), orbitcache.precision(), poll, triedperiod);
+            if (interior == LimitChoice::Interior::Stopped)
+                return 0;
+            inside = interior == LimitChoice::Interior::Inside;
+        }
+        if (inside) {
             limit = LimitChoice::firstlimit;
             break;
         }

@@ -272,7 +272,7 @@ TEST(IterationLimit, TheEscapesBelowALimitJudgeIt)
 // The limit chosen for a place: at 16 times it at most 0.5 % of the pixels turn from inside to
 // outside, the record holds it, and the file drawn again from the record is the same file. A
 // boundary in doubles, one below them, a minibrot whose view shows its outside too, the
-// Misiurewicz point i far below a double, and a view inside a minibrot.
+// Misiurewicz point i far below a double, and views inside a minibrot and a bulb.
 TEST(IterationLimit, AutoTakesALimitThatSixteenTimesItWouldDrawAlike)
 {
     Folder folder;
@@ -289,6 +289,8 @@ TEST(IterationLimit, AutoTakesALimitThatSixteenTimesItWouldDrawAlike)
         {"--center", "0", "1", "--span", "1e-1000"},
         {"--center", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
          "--span", "1e-50"},
+        // Inside the bulb of period 2, whose nucleus -1 lies far outside the view.
+        {"--center", "-1.01", "0.001", "--span", "1e-20"},
     };
     for (const std::vector<std::string>& place : places) {
         SCOPED_TRACE(place[1] + " " + place[4]);
