@@ -2,9 +2,7 @@
 #include "pictures/LimitChoice.h"
 
 #include "canvas/CanvasView.h"
-#include "canvas/MpfrNumber.h"
 #include "pictures/Complex.h"
-#include "pictures/Nucleus.h"
 #include "pictures/PixelOffsets.h"
 
 #include <algorithm>
@@ -88,14 +86,129 @@ long settledPeriod(const double* z, long last)
 
 }  // namespace
 
-LimitChoice::Interior LimitChoice::interior(const PreciseView& view, const ReferenceOrbit& orbit,
-                                            mpfr_srcptr x, mpfr_srcptr y, long bits,
-                                            const std::function<bool()>& stop, long& tried)
+namespace {
+
+bool finite(double v) { return std::isfinite(v); }
+bool finite(const ExtendedDouble& v) { return isfinite(v); }
+template <class Real>
+Real real(const ExtendedDouble& v);
+template <>
+double real<double>(const ExtendedDouble& v)
 {
+    return v.toDouble();
+}
+template <>
+ExtendedDouble real<ExtendedDouble>(const ExtendedDouble& v)
+{
+    return v;
+}
+
+template <class Real>
+Complex<Real> difference(const Complex<Real>& a, const Complex<Real>& b)
+{
+    return {a.re - b.re, a.im - b.im};
+}
+
+template <class Real>
+Real squaredModulus(const Complex<Real>& a)
+{
+    return a.re * a.re + a.im * a.im;
+}
+
+template <class Real>
+Complex<Real> quotient(const Complex<Real>& a, const Complex<Real>& b)
+{
+    const Real d = squaredModulus(b);
+    return {(a.re * b.re + a.im * b.im) / d, (a.im * b.re - a.re * b.im) / d};
+}
+
+// The nucleus of the period nearest the orbit's point c, by Newton's method on Z_P(c + delta)
+// = 0 with each Z_j(c + delta) as Z_j + e_j, e_(j+1) = (2 Z_j + e_j) e_j + delta, against the
+// orbit's iterates: the offset delta, and L'(c0) / 2 = dZ_P/dc times the product of 2 Z_j for j
+// from 1 to P - 1. False when it does not settle, or settles on a nucleus of a period d
+// dividing P, a component apart, whose Z_d lies within 2^10 pixels' image of 0.
+template <class Real>
+bool nucleusNear(const double* z, long period, const Real& pixel, Complex<Real>& delta,
+                 Complex<Real>& slope)
+{
+    using Number = Complex<Real>;
+    const Number zero = complexOf<Real>(0, 0), one = complexOf<Real>(1, 0),
+                 two = complexOf<Real>(2, 0);
+    const Real settled = pixel * pixel, closeness = Real(0x1p-80);
+    delta = zero;
+    for (int step = 0; step < 48; ++step) {
+        Number e = zero, derivative = zero;
+        for (long j = 0; j < period; ++j) {
+            const Number at = complexOf<Real>(z[2 * j], z[2 * j + 1]);
+            derivative = two * ((at + e) * derivative) + one;
+            e = (two * at + e) * e + delta;
+        }
+        const Number change =
+            quotient(complexOf<Real>(z[2 * period], z[2 * period + 1]) + e, derivative);
+        if (!finite(change.re) || !finite(change.im))
+            return false;
+        delta = difference(delta, change);
+        // Within a pixel, or the last bits of a double's mantissa of the offset.
+        if (!(squaredModulus(change) > settled) ||
+            squaredModulus(change) < closeness * squaredModulus(delta))
+            break;
+        if (step == 47)
+            return false;
+    }
+    const Real step = pixel * Real(1024);
+    Number e = zero, derivative = zero, product = one;
+    for (long j = 0; j < period; ++j) {
+        const Number at = complexOf<Real>(z[2 * j], z[2 * j + 1]) + e;
+        derivative = two * (at * derivative) + one;
+        if (j > 0)
+            product = (two * at) * product;
+        e = (two * complexOf<Real>(z[2 * j], z[2 * j + 1]) + e) * e + delta;
+        const long d = j + 1;
+        if (d < period && period % d == 0) {
+            const Number returned = complexOf<Real>(z[2 * d], z[2 * d + 1]) + e;
+            if (!(step * step * squaredModulus(derivative) < squaredModulus(returned)))
+                return false;
+        }
+    }
+    slope = derivative * product;
+    return finite(slope.re) && finite(slope.im);
+}
+
+// The view's centre and its half diagonal in the coordinate u = (c - c0) L'(c0) / 2.
+template <class Real>
+bool inCardioid(const PreciseView& view, const PixelOffsets& o, const double* z, long period)
+{
+    Complex<Real> delta, slope;
     const ExtendedDouble pixel = view.extendedPixelSize();
+    if (!nucleusNear<Real>(z, period, real<Real>(pixel), delta, slope))
+        return false;
+    const ExtendedDouble half(0.5);
+    const Complex<Real> centre = {
+        real<Real>(o.extendeddx0 + half * ExtendedDouble(view.width()) / o.extendedxscale),
+        real<Real>(o.extendeddy0 - half * ExtendedDouble(view.height()) / o.extendedyscale)};
+    const Complex<Real> u = difference(centre, delta) * slope;
+    const ExtendedDouble halfdiagonal =
+        pixel * ExtendedDouble(std::hypot((double)view.width(), (double)view.height()) / 2 + 1);
+    const ExtendedDouble span = halfdiagonal * halfdiagonal * ExtendedDouble(squaredModulus(slope));
+    const std::complex<double> at(ExtendedDouble(u.re).toDouble(), ExtendedDouble(u.im).toDouble());
+    const double spansquared = span.toDouble();
+    if (!std::isfinite(std::abs(at)) || !std::isfinite(spansquared))
+        return false;
+    const std::complex<double> root = std::sqrt(1.0 - 4.0 * at);
+    const double multiplier = std::abs(1.0 - root);
+    // Koebe's disk about the centre, (1 - |L|^2) / (4 |L'|) with L' = 2 / root, halved.
+    const double room = (1 - multiplier * multiplier) * std::abs(root) / 16;
+    return multiplier < 1 && spansquared < room * room;
+}
+
+}  // namespace
+
+bool LimitChoice::interior(const PreciseView& view, const ReferenceOrbit& orbit, mpfr_srcptr x,
+                           mpfr_srcptr y, long& tried)
+{
     const long period = settledPeriod(orbit.data(), orbit.length() - 1);
     if (period == 0 || period == tried)
-        return Interior::NotInside;
+        return false;
     tried = period;
     // A cycle that repels, as i's, which the orbit holds exactly, bounds no component.
     const double* z = orbit.data();
@@ -103,64 +216,12 @@ LimitChoice::Interior LimitChoice::interior(const PreciseView& view, const Refer
     for (long j = orbit.length() - 1 - period; j < orbit.length() - 1; ++j)
         log2multiplier += std::log2(2 * std::hypot(z[2 * j], z[2 * j + 1]));
     if (!(log2multiplier < 0))
-        return Interior::NotInside;
-    MpfrNumber cx(bits), cy(bits);
-    mpfr_set(cx, x, MpfrNumber::nearest);
-    mpfr_set(cy, y, MpfrNumber::nearest);
-    const NucleusResult found = findNucleus(cx, cy, period, pixel, stop);
-    if (found == NucleusResult::Stopped)
-        return Interior::Stopped;
-    if (found != NucleusResult::Found)
-        return Interior::NotInside;
-    ReferenceOrbit cycle;
-    const ReferenceOrbit::Result made =
-        cycle.computeCycle(cx, cy, bits, (int)period, period, orbit.maxSquareNorm(), stop);
-    if (made == ReferenceOrbit::Result::Stopped)
-        return Interior::Stopped;
-    if (made != ReferenceOrbit::Result::Complete || cycle.length() != period + 1)
-        return Interior::NotInside;
-    using Number = Complex<ExtendedDouble>;
-    const Number one = complexOf<ExtendedDouble>(1, 0);
-    Number derivative = complexOf<ExtendedDouble>(0, 0), product = one;  // dZ_j/dc, prod 2 Z
-    const double* w = cycle.data();
-    // Newton's method may settle on a nucleus of a period dividing P, a component apart, whose
-    // orbit returns to 0 within the step: Z_d within 2^10 pixels' image there.
-    const ExtendedDouble step = pixel * ExtendedDouble(1024);
-    for (long j = 0; j < period; ++j) {
-        const Number twice = complexOf<ExtendedDouble>(2 * w[2 * j], 2 * w[2 * j + 1]);
-        derivative = twice * derivative + one;
-        if (j > 0)
-            product = twice * product;
-        const long d = j + 1;
-        if (d < period && period % d == 0) {
-            const ExtendedDouble zr(w[2 * d]), zi(w[2 * d + 1]);
-            const ExtendedDouble moved =
-                step * step * (derivative.re * derivative.re + derivative.im * derivative.im);
-            if (!(moved < zr * zr + zi * zi))
-                return Interior::NotInside;
-        }
-    }
-    // L'(c0) / 2, which takes the view's centre and its half diagonal to the coordinate u.
-    const Number scale = derivative * product;
-    const PixelOffsets o = PixelOffsets::from(view, cx, cy);
-    const ExtendedDouble half(0.5);
-    const Number centre = {o.extendeddx0 + half * ExtendedDouble(view.width()) / o.extendedxscale,
-                           o.extendeddy0 - half * ExtendedDouble(view.height()) / o.extendedyscale};
-    const Number u = centre * scale;
-    const ExtendedDouble halfdiagonal =
-        pixel * ExtendedDouble(std::hypot((double)view.width(), (double)view.height()) / 2 + 1);
-    const ExtendedDouble span =
-        halfdiagonal * halfdiagonal * (scale.re * scale.re + scale.im * scale.im);
-    const std::complex<double> at(u.re.toDouble(), u.im.toDouble());
-    const double spansquared = span.toDouble();
-    if (!isfinite(u.re) || !isfinite(u.im) || !std::isfinite(std::abs(at)) ||
-        !std::isfinite(spansquared))
-        return Interior::NotInside;
-    const std::complex<double> root = std::sqrt(1.0 - 4.0 * at);
-    const double multiplier = std::abs(1.0 - root);
-    // Koebe's disk about the centre, (1 - |L|^2) / (4 |L'|) with L' = 2 / root, halved.
-    const double room = (1 - multiplier * multiplier) * std::abs(root) / 16;
-    return multiplier < 1 && spansquared < room * room ? Interior::Inside : Interior::NotInside;
+        return false;
+    const PixelOffsets o = PixelOffsets::from(view, x, y);
+    // Doubles hold the offsets and L' of a minibrot that holds a view down to about 1e-250 wide.
+    if (view.pixelSize() > 1e-250)
+        return inCardioid<double>(view, o, z, period);
+    return inCardioid<ExtendedDouble>(view, o, z, period);
 }
 
 bool LimitChoice::holds(const CanvasView& image, double maxsquarenorm) const

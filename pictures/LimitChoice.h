@@ -8,7 +8,6 @@
 #include "pictures/MandelbrotKernel.h"
 #include "pictures/ReferenceOrbit.h"
 
-#include <functional>
 #include <mpfr.h>
 #include <vector>
 
@@ -56,16 +55,14 @@ public:
     // any limit, where counting to insidelimit would cost its reference orbit that many
     // iterations in MPFR: the period P of the attracting cycle the orbit of the point (x, y)
     // draws near (its last 2P iterates alike within settledness), the nucleus c0 of that
-    // period by Newton's method from the point at bits, and the view in the coordinate
+    // period by Newton's method against the orbit, and the view in the coordinate
     // u = (c - c0) L'(c0) / 2 (L the multiplier, L'(c0) = 2 dZ_P/dc times the product of 2 Z_j
     // for j from 1 to P - 1), in which a minibrot's main cardioid is about the whole set's:
     // the view lies within half of Koebe's disk about its centre for the cardioid's
     // multiplier 1 - sqrt(1 - 4u). A period given as tried is not tried again (0 for none);
     // it is set to the one found.
-    enum class Interior { Inside, NotInside, Stopped };
-    static Interior interior(const PreciseView& view, const ReferenceOrbit& orbit, mpfr_srcptr x,
-                             mpfr_srcptr y, long bits, const std::function<bool()>& stop,
-                             long& tried);
+    static bool interior(const PreciseView& view, const ReferenceOrbit& orbit, mpfr_srcptr x,
+                         mpfr_srcptr y, long& tried);
     static constexpr double settledness = 1e-9;
 
     // Whether the held choice is that of the target's whole image at the threshold.

@@ -56,14 +56,9 @@ int Mandelbrot::chooseLimit(const CanvasView& view, const std::function<bool()>&
         bool inside = verdict == LimitChoice::Verdict::NoEscape && limit >= LimitChoice::insidelimit;
         // A nucleus's cycle is held for limits of 8 periods or more, where it is found; the
         // search along the centre's orbit finds it earlier.
-        if (verdict == LimitChoice::Verdict::NoEscape && !inside && deep && !orbitcache.cycle()) {
-            const LimitChoice::Interior interior =
-                LimitChoice::interior(*view.precise, orbitcache.orbit(), orbitcache.x(),
-                                      orbitcache.y(), orbitcache.precision(), poll, triedperiod);
-            if (interior == LimitChoice::Interior::Stopped)
-                return 0;
-            inside = interior == LimitChoice::Interior::Inside;
-        }
+        if (verdict == LimitChoice::Verdict::NoEscape && !inside && deep && !orbitcache.cycle())
+            inside = LimitChoice::interior(*view.precise, orbitcache.orbit(), orbitcache.x(),
+                                           orbitcache.y(), triedperiod);
         if (inside) {
             limit = LimitChoice::firstlimit;
             break;

@@ -289,6 +289,8 @@ TEST(IterationLimit, AutoTakesALimitThatSixteenTimesItWouldDrawAlike)
         {"--center", "0", "1", "--span", "1e-1000"},
         {"--center", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
          "--span", "1e-50"},
+        {"--center", "-0.743643887037158704752191506114774", "0.131825904205311970493132056385139",
+         "--span", "1e-300"},
         // Inside the bulb of period 2, whose nucleus -1 lies far outside the view.
         {"--center", "-1.01", "0.001", "--span", "1e-20"},
     };
