@@ -1,5 +1,6 @@
 // The Mandelbrot drawing of views below the precision of a double: today's pixels above the
 // switch, a direct MPFR iteration below it, the same pixels on any pool, and the stop.
+#include "canvas/DrawProgress.h"
 #include "canvas/PreciseView.h"
 #include "canvas/WorkerPool.h"
 #include "pictures/Mandelbrot.h"
@@ -428,17 +429,28 @@ TEST_F(MandelbrotDeep, StorageThatCannotBeHadFailsTheDrawing)
 // A key arriving once the orbit is complete stops the per-pixel pass, by perturbation inside
 // the cardioid 1e-30 wide and with the bilinear steps near i 1e-100 wide (inside the cardioid
 // one step crosses the whole orbit): some pixels are drawn, not all of them, and nothing goes
-// on drawing. With workers the checks come once a millisecond, so on a loaded machine one
-// drawing's count of checks says little about the next: the key's check is searched for,
-// earlier when the drawing was done before it, later when it came before any tile was done.
+// on drawing. The key comes at the first check that the drawing's progress shows a tile of the
+// pass done; with workers a check comes once a millisecond, so on a loaded machine the last
+// tiles may be done by then too, and the drawing is tried again.
 TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
 {
-    PumpSwap keyafter(seams, keyAtPump(), 0);
+    DrawProgress progress;
+    double passstart = -1;  // the share done when the pass began; -1 before it
+    bool pushed = false;
+    PumpSwap keyafter(seams,
+                      [&] {
+                          const bool inpass = progress.phase() == DrawProgress::Phase::pixels;
+                          if (inpass && passstart < 0)
+                              passstart = progress.done();
+                          else if (inpass && !pushed && progress.done() > passstart) {
+                              pushKey();
+                              pushed = true;
+                          }
+                          return realPump();
+                      },
+                      0);
     // Below the limit from which every deep view counts with the steps.
     const int n = ReferenceCache::steplimit / 2;
-    // The palette asks once every paletteinterval entries, the orbit every stopinterval
-    // iterations, then the pass asks.
-    const long orbitchecks = n / Mandelbrot::paletteinterval + (n + 1) / ReferenceOrbit::stopinterval;
     const PreciseView views[] = {interiorView(512, 96, 1e-30), nearI(2048, 384, 1e-100)};
     for (const PreciseView& v : views)
     for (int threads : {0, 4}) {
@@ -448,38 +460,24 @@ TEST_F(MandelbrotDeep, KeyStopsThePixelPass)
         SDL_Surface* s = surface(w, h);
         CanvasView t = targetFor(s, v);
         t.pool = threads ? &pool : &DrawContext::callingThread();
-        drainEvents();
-        seams.pumpcalls = 0;
-        keyat = -1;
-        Mandelbrot whole;
-        whole.gradientlength = n;
-        whole.draw(t);
-        ASSERT_FALSE(seams.interrupter.interrupted());
-        ASSERT_GT(seams.pumpcalls, orbitchecks + 5);
-        const long checks = seams.pumpcalls;
-
+        t.progress = &progress;
         bool partial = false;
-        long early = orbitchecks, late = checks + 1;  // the key's check lies between them
-        for (int attempt = 0; attempt < 12 && !partial && late - early > 1; ++attempt) {
-            keyat = early + (late - early) / 2;
-            SCOPED_TRACE(testing::Message() << "key at check " << keyat);
-            seams.pumpcalls = 0;
+        for (int attempt = 0; attempt < 5 && !partial; ++attempt) {
+            SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+            drainEvents();
+            passstart = -1;
+            pushed = false;
+            // A picture of its own for each drawing, which computes its reference orbit.
             Mandelbrot m;
             m.gradientlength = n;
             m.draw(t);
-            if (!seams.interrupter.interrupted()) {
-                late = std::min(keyat, seams.pumpcalls + 1);  // the drawing ended before the key
-                continue;
-            }
+            if (!seams.interrupter.interrupted())
+                continue;  // every tile was done before a check saw one
             expectNothingRunning(s);
             expectKeyBack();
             const long lit = litPixels(s);
-            if (lit == w * h)
-                late = keyat;  // the key came at the check after the last tile
-            else if (lit == 0)
-                early = keyat;
-            else
-                partial = true;
+            EXPECT_GT(lit, 0);
+            partial = lit > 0 && lit < (long)w * h;
         }
         EXPECT_TRUE(partial) << "no key stopped the drawing with some of its pixels drawn";
     }
