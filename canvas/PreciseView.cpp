@@ -222,6 +222,16 @@ void PreciseView::centre(mpfr_t cx, mpfr_t cy) const
     mpfr_div_2ui(cy, cy, 1, nearest);
 }
 
+MpfrNumber PreciseView::planeX(int px) const
+{
+    return ViewArithmetic::planeX(c, px, xs);
+}
+
+MpfrNumber PreciseView::planeY(int py) const
+{
+    return ViewArithmetic::planeY(c, py, ys);
+}
+
 ViewRect PreciseView::rounded() const
 {
     return {c.x1.toDouble(), c.y1.toDouble(), c.x2.toDouble(), c.y2.toDouble()};

@@ -109,9 +109,14 @@ public:
     // The centre (x1 + x2) / 2, (y1 + y2) / 2 at precision() + 1 bits; the outputs are
     // initialised by the caller and set to that precision.
     void centre(mpfr_t cx, mpfr_t cy) const;
+    // Pixel (px, py)'s plane point x1 + px / xscale, y2 - py / yscale at the view's precision,
+    // the quotient and the sum each rounded to it: the point a deep drawing counts for the pixel.
+    MpfrNumber planeX(int px) const;
+    MpfrNumber planeY(int py) const;
     // Pixel (px, py)'s plane point less the centre: (x1 - cx) + px / xscale and
-    // (y2 - cy) - py / yscale, each term rounded once; what perturbation iterates. deltaX and
-    // deltaY are their nearest doubles.
+    // (y2 - cy) - py / yscale, each term rounded once: within a rounding of the view's
+    // precision of planeX and planeY less the centre. deltaX and deltaY are their nearest
+    // doubles.
     ExtendedDouble extendedDeltaX(int px) const { return dx0 + ExtendedDouble(px) / xs; }
     ExtendedDouble extendedDeltaY(int py) const { return dy0 - ExtendedDouble(py) / ys; }
     double deltaX(int px) const { return extendedDeltaX(px).toDouble(); }

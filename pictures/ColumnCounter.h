@@ -17,11 +17,13 @@ public:
 // The coordinate of each column and row of a w x h surface that holds the part of an image from
 // image pixel (originx, originy): column x is x0 + (originx + x) / xscale, row y is
 // y0 - (originy + y) / yscale, computed once per drawing rather than once per group of pixels;
-// in doubles, or in ExtendedDouble for views below a double's range.
+// in doubles, or in ExtendedDouble for views below a double's range. A deep view's grid comes
+// from its offsets (PixelOffsets::grid).
 template <class Real>
 struct PixelGridOf {
     std::vector<Real> columns, rows;
 
+    PixelGridOf() = default;
     PixelGridOf(const Real& x0, const Real& xscale, const Real& y0, const Real& yscale, int originx,
                 int originy, int w, int h)
         : columns(w > 0 ? w : 0), rows(h > 0 ? h : 0)

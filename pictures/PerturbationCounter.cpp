@@ -9,7 +9,7 @@ class LaneCounter : public ColumnCounter {
 public:
     LaneCounter(const ReferenceOrbit& orbit, const PixelOffsets& o, int originx, int originy,
                 int w, int h, KernelPath path)
-        : orbit(orbit), grid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h), path(path)
+        : orbit(orbit), grid(o.grid(originx, originy, w, h)), path(path)
     {
     }
     void counts(int x, int y, int count, int* counts, double* norms) const override
@@ -29,8 +29,7 @@ class StepCounter : public ColumnCounter {
 public:
     StepCounter(const ReferenceOrbit& orbit, const PixelOffsets& o, int originx, int originy,
                 int w, int h, const BlaTable& steps)
-        : orbit(orbit), grid(o.dx0, o.xscale, o.dy0, o.yscale, originx, originy, w, h),
-          steps(steps)
+        : orbit(orbit), grid(o.grid(originx, originy, w, h)), steps(steps)
     {
     }
     void counts(int x, int y, int count, int* counts, double* norms) const override
@@ -50,10 +49,7 @@ class ExtendedCounter : public ColumnCounter {
 public:
     ExtendedCounter(const ReferenceOrbit& orbit, const PixelOffsets& o, int originx, int originy,
                     int w, int h, const BlaTable* steps)
-        : orbit(orbit),
-          grid(o.extendeddx0, o.extendedxscale, o.extendeddy0, o.extendedyscale, originx, originy,
-               w, h),
-          steps(steps)
+        : orbit(orbit), grid(o.extendedGrid(originx, originy, w, h)), steps(steps)
     {
     }
     void counts(int x, int y, int count, int* counts, double* norms) const override

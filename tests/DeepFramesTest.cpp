@@ -115,16 +115,17 @@ void expectScalarCountsOnVectorPaths(const std::vector<int>& scalar,
     }
 }
 
-// The counts of a whole frame with the bilinear tables over the orbit.
+// The counts of a whole frame with the bilinear tables over the orbit of the view's centre, at
+// the pixels' offsets as a drawing reads them.
 std::vector<int> blaFrameCounts(const PreciseView& view, const ReferenceOrbit& orbit, const BlaTable& table)
 {
     const int w = view.width(), h = view.height();
-    std::vector<double> dcy(h);
-    for (int y = 0; y < h; ++y)
-        dcy[y] = view.deltaY(y);
+    Big cx(64), cy(64);
+    view.centre(cx, cy);
+    const PixelGrid grid = PixelOffsets::from(view, cx, cy).grid(0, 0, w, h);
     std::vector<int> counts((size_t)w * h);
     for (int x = 0; x < w; ++x)
-        table.columnCounts(orbit, view.deltaX(x), dcy.data(), h, counts.data() + (size_t)x * h);
+        table.columnCounts(orbit, grid.columns[x], grid.rows.data(), h, counts.data() + (size_t)x * h);
     return counts;
 }
 

@@ -152,12 +152,16 @@ DirectSamples viewSamples(const PreciseView& view, int n, int samples)
     const long bits = view.precision() + 64;
     return DirectSamples(view.width(), view.height(), samples, bits, pixel,
                          [&view](int x, int y, mpfr_ptr px, mpfr_ptr py) {
-                             mpfr_set_si(px, x, MPFR_RNDN);
-                             mpfr_div_d(px, px, view.xscale(), MPFR_RNDN);
-                             mpfr_add(px, view.x1(), px, MPFR_RNDN);
-                             mpfr_set_si(py, y, MPFR_RNDN);
-                             mpfr_div_d(py, py, view.yscale(), MPFR_RNDN);
-                             mpfr_sub(py, view.y2(), py, MPFR_RNDN);
+                             // Each step rounded at the view's precision, then held exactly.
+                             Big q(view.precision()), p(view.precision());
+                             mpfr_set_si(q, x, MPFR_RNDN);
+                             mpfr_div_d(q, q, view.xscale(), MPFR_RNDN);
+                             mpfr_add(p, view.x1(), q, MPFR_RNDN);
+                             mpfr_set(px, p, MPFR_RNDN);
+                             mpfr_set_si(q, y, MPFR_RNDN);
+                             mpfr_div_d(q, q, view.yscale(), MPFR_RNDN);
+                             mpfr_sub(p, view.y2(), q, MPFR_RNDN);
+                             mpfr_set(py, p, MPFR_RNDN);
                          },
                          n, threshold);
 }

@@ -79,8 +79,8 @@ private:
     std::vector<Rounding> rounding;
 };
 
-// The samples of the view's frame, its pixels at x1 + x / xscale, y2 - y / yscale, with 64 bits
-// more than the view holds.
+// The samples of the view's frame, its pixels at x1 + x / xscale, y2 - y / yscale rounded at the
+// view's precision (the points the view names), iterated with 64 bits more than the view holds.
 DirectSamples viewSamples(const PreciseView& view, int n, int samples);
 
 // The sampled pixels that differ, reported under the name on a line of their own and as the

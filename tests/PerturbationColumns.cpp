@@ -32,16 +32,19 @@ bool columnBlock(const ReferenceOrbit& orbit, const PixelOffsets& offsets, int h
                  int firstcolumn, int endcolumn, int* counts, const std::function<bool()>& stop,
                  KernelPath path)
 {
+    if (height < 1 || firstcolumn >= endcolumn)
+        return true;
+    const PixelGrid grid = offsets.grid(firstcolumn, 0, endcolumn - firstcolumn, height);
     return countColumns(
         orbit, height, firstcolumn, endcolumn, counts, stop, path,
-        [&](int x) { return offsets.dx0 + x / offsets.xscale; },
-        [&](int y) { return offsets.dy0 - y / offsets.yscale; });
+        [&](int x) { return grid.columns[x - firstcolumn]; }, [&](int y) { return grid.rows[y]; });
 }
 
 bool columnBlock(const PreciseView& view, const ReferenceOrbit& orbit, int firstcolumn,
                  int endcolumn, int* counts, const std::function<bool()>& stop, KernelPath path)
 {
-    return countColumns(
-        orbit, view.height(), firstcolumn, endcolumn, counts, stop, path,
-        [&](int x) { return view.deltaX(x); }, [&](int y) { return view.deltaY(y); });
+    MpfrNumber cx(view.precision() + 1), cy(view.precision() + 1);
+    view.centre(cx, cy);
+    return columnBlock(orbit, PixelOffsets::from(view, cx, cy), view.height(), firstcolumn,
+                       endcolumn, counts, stop, path);
 }

@@ -12,13 +12,12 @@ class PreciseView;
 
 // The counts of columns firstcolumn to endcolumn - 1 of a view height pixels high, each column
 // top to bottom into counts[(x - firstcolumn) * height + y], at the pixels' offsets against the
-// orbit of their reference point. stop (may be empty) is called after each column; false when it
-// stopped the block.
+// orbit of their reference point, PixelOffsets::grid as the drawings read them. stop (may be
+// empty) is called after each column; false when it stopped the block.
 bool columnBlock(const ReferenceOrbit& orbit, const PixelOffsets& offsets, int height,
                  int firstcolumn, int endcolumn, int* counts, const std::function<bool()>& stop,
                  KernelPath path = KernelPath::Automatic);
-// The same for the view's pixels against the orbit of its centre, at their offsets
-// PreciseView::deltaX and deltaY.
+// The same for the view's pixels against the orbit of its centre (PreciseView::centre).
 bool columnBlock(const PreciseView& view, const ReferenceOrbit& orbit, int firstcolumn,
                  int endcolumn, int* counts, const std::function<bool()>& stop,
                  KernelPath path = KernelPath::Automatic);
