@@ -167,21 +167,22 @@ protected:
     }
 
     // Every pixel of the frame on each vector path, bit for bit the scalar count; sampled
-    // pixels against the direct iteration: at most 1 % differ.
+    // pixels against the direct iteration: at most 1 % differ, each one a count that rounding
+    // decides, since every pixel is counted at the very point the view names.
     void perturbation(DirectSamples& direct);
     // Against a reference a third of the way to the view's corner, where the view's centre is
-    // not the orbit's point, the counts still agree with the direct iteration, on every path
-    // alike.
+    // not the orbit's point, the counts still agree with the direct iteration but where
+    // rounding decides them, on every path alike.
     void offCentre(DirectSamples& direct);
-    // With the bilinear steps: at most 0.5 % of the sampled pixels differ from the direct
-    // iteration where rounding does not decide them, 1 % in all; and the whole frame, glitches
+    // With the bilinear steps: none of the sampled pixels differ from the direct iteration
+    // where rounding does not decide them, at most 1 % in all; and the whole frame, glitches
     // and rebases included, is the perturbation's but for 1 % of its pixels, those rounding
     // decides at long limits.
     void bilinear(DirectSamples& direct);
     // Against the orbit a picture holds for the view, with its steps where it takes them: about
     // a minibrot the orbit of its nucleus, one period long, which the pixels follow round; the
     // counts agree with the direct iteration as closely as those against the centre's whole
-    // orbit. Round the nucleus's cycle the scalar loop jumps over the rounds of pixels whose
+    // orbit, but where rounding decides them. Round the nucleus's cycle the scalar loop jumps over the rounds of pixels whose
     // difference repeats exactly at a rebase; the vector paths iterate every round. Their
     // counts are the same for every pixel.
     void held(DirectSamples& direct);
@@ -208,7 +209,9 @@ void DeepFrames::perturbation(DirectSamples& direct)
         EXPECT_LT(interior, (long)counts.size());
     }
     std::cout << distinct.size() << " distinct counts, " << interior << " interior pixels\n";
-    EXPECT_LE(reportAgreement(direct, counts, f.name, "perturbation").differ, f.samples / 100);
+    const Agreement a = reportAgreement(direct, counts, f.name, "perturbation");
+    EXPECT_LE(a.differ, f.samples / 100);
+    EXPECT_EQ(a.differ, a.byrounding);
 }
 
 void DeepFrames::offCentre(DirectSamples& direct)
@@ -233,8 +236,9 @@ void DeepFrames::offCentre(DirectSamples& direct)
     ASSERT_TRUE(columnBlock(off, offsets, frameh, 0, framew, counts.data(), nullptr));
     ASSERT_TRUE(columnBlock(off, offsets, frameh, 0, framew, scalar.data(), nullptr, Path::Scalar));
     EXPECT_EQ(counts, scalar);
-    EXPECT_LE(reportAgreement(direct, counts, f.name + " off the centre", "offcentre").differ,
-              f.samples / 100);
+    const Agreement a = reportAgreement(direct, counts, f.name + " off the centre", "offcentre");
+    EXPECT_LE(a.differ, f.samples / 100);
+    EXPECT_EQ(a.differ, a.byrounding);
 }
 
 void DeepFrames::bilinear(DirectSamples& direct)
@@ -253,6 +257,7 @@ void DeepFrames::bilinear(DirectSamples& direct)
     std::cout << f.name << ": " << unlike << " of " << counts.size() << " unlike perturbation\n";
     EXPECT_LE(a.differ - a.byrounding, f.samples * 5 / 1000);
     EXPECT_LE(a.differ, f.samples / 100);
+    EXPECT_EQ(a.differ, a.byrounding);
     EXPECT_LE(unlike, (long)counts.size() / 100);
 }
 
@@ -287,6 +292,7 @@ void DeepFrames::held(DirectSamples& direct)
     std::cout << f.name << ": orbit of " << cache.orbit().length() << "\n";
     EXPECT_LE(a.differ - a.byrounding, f.samples * 5 / 1000);
     EXPECT_LE(a.differ, f.samples / 100);
+    EXPECT_EQ(a.differ, a.byrounding);
 
     const PixelOffsets offsets = cache.offsets(view);
     auto count = [&](Path path) {

@@ -69,7 +69,9 @@ TEST(ReferenceReuse, ZoomSequenceKeepsTheOrbitWhileItHoldsThePoint)
         std::set<int> distinct(counts.begin(), counts.end());
         EXPECT_GE(distinct.size(), 10u) << "a frame without structure tests nothing";
         DirectSamples direct = viewSamples(view, n, 100);
-        EXPECT_LE(reportAgreement(direct, counts, "zoom step", "zoom").differ, 100 / 100);
+        const Agreement a = reportAgreement(direct, counts, "zoom step", "zoom");
+        EXPECT_LE(a.differ, 100 / 100);
+        EXPECT_EQ(a.differ, a.byrounding);
     }
 }
 
