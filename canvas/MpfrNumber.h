@@ -120,6 +120,13 @@ inline MpfrNumber numberLike(double value, const MpfrNumber& like)
     return MpfrNumber(value, like.precision());
 }
 inline double toDouble(double value) { return value; }
+// The same value at its own precision.
+inline MpfrNumber copyOf(mpfr_srcptr value)
+{
+    MpfrNumber n((long)mpfr_get_prec(value));
+    mpfr_set(n, value, MpfrNumber::nearest);
+    return n;
+}
 inline double toDouble(const MpfrNumber& value) { return value.toDouble(); }
 // The value rounded to a double's mantissa, its exponent kept: the nearest double while it lies
 // in the range of normal doubles.

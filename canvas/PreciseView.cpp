@@ -13,14 +13,6 @@ namespace {
 const mpfr_rnd_t nearest = MPFR_RNDN;
 const long doubleprecision = 53;
 
-// The same value at its own precision.
-MpfrNumber copyOf(mpfr_srcptr v)
-{
-    MpfrNumber n((long)mpfr_get_prec(v));
-    mpfr_set(n, v, MpfrNumber::nearest);
-    return n;
-}
-
 // Every corner a number within the range of a double, where a view can be shown.
 bool finiteCorners(mpfr_srcptr x1, mpfr_srcptr y1, mpfr_srcptr x2, mpfr_srcptr y2)
 {

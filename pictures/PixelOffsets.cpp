@@ -15,14 +15,6 @@ ExtendedDouble differenceOf(mpfr_srcptr a, mpfr_srcptr b, long bits)
     return toExtended(d);
 }
 
-// The same value at its own precision.
-MpfrNumber copyOf(mpfr_srcptr v)
-{
-    MpfrNumber n((long)mpfr_get_prec(v));
-    mpfr_set(n, v, nearest);
-    return n;
-}
-
 }  // namespace
 
 PixelOffsets::PixelOffsets(const PreciseView& view, mpfr_srcptr refx, mpfr_srcptr refy)
