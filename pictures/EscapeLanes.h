@@ -105,6 +105,18 @@ __attribute__((always_inline)) inline void escapeCounts(double cx, const double*
     }
 }
 
+// The same with the norms where norms is given: the loop that needs none keeps none.
+template <class V, bool cyclestop>
+__attribute__((always_inline)) inline void escapeCountsFor(double cx, const double* cy, int n,
+                                                           double maxsquarenorm, int* counts,
+                                                           double* norms)
+{
+    if (norms)
+        escapeCounts<V, cyclestop, true>(cx, cy, n, maxsquarenorm, counts, norms);
+    else
+        escapeCounts<V, cyclestop, false>(cx, cy, n, maxsquarenorm, counts, norms);
+}
+
 }  // namespace lanes
 
 #endif

@@ -8,18 +8,12 @@ static_assert(2 * Avx2::width == avx2escapepoints, "two registers a call");
 __attribute__((noinline)) void avx2EscapeCounts(double cx, const double* cy, int n,
                                                 double maxsquarenorm, int* counts, double* norms)
 {
-    if (norms)
-        lanes::escapeCounts<Avx2, false, true>(cx, cy, n, maxsquarenorm, counts, norms);
-    else
-        lanes::escapeCounts<Avx2, false, false>(cx, cy, n, maxsquarenorm, counts, norms);
+    lanes::escapeCountsFor<Avx2, false>(cx, cy, n, maxsquarenorm, counts, norms);
 }
 
 __attribute__((noinline)) void avx2CycleStopCounts(double cx, const double* cy, int n,
                                                    double maxsquarenorm, int* counts,
                                                    double* norms)
 {
-    if (norms)
-        lanes::escapeCounts<Avx2, true, true>(cx, cy, n, maxsquarenorm, counts, norms);
-    else
-        lanes::escapeCounts<Avx2, true, false>(cx, cy, n, maxsquarenorm, counts, norms);
+    lanes::escapeCountsFor<Avx2, true>(cx, cy, n, maxsquarenorm, counts, norms);
 }

@@ -95,10 +95,7 @@ template <bool cyclestop>
 __attribute__((noinline)) void sse2Counts(double cx, const double* cy, int n,
                                           double maxsquarenorm, int* counts, double* norms)
 {
-    if (norms)
-        lanes::escapeCounts<Sse2, cyclestop, true>(cx, cy, n, maxsquarenorm, counts, norms);
-    else
-        lanes::escapeCounts<Sse2, cyclestop, false>(cx, cy, n, maxsquarenorm, counts, norms);
+    lanes::escapeCountsFor<Sse2, cyclestop>(cx, cy, n, maxsquarenorm, counts, norms);
 }
 
 }  // namespace

@@ -83,10 +83,7 @@ __attribute__((noinline)) void sse2LaneCounts(const double* Z, long last, int n,
                                               double maxsquarenorm, double dcx, const double* dcy,
                                               int* counts, double* norms)
 {
-    if (norms)
-        lanes::counts<Sse2, true>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
-    else
-        lanes::counts<Sse2, false>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
+    lanes::countsFor<Sse2>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
 }
 
 }  // namespace

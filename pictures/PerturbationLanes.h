@@ -199,6 +199,19 @@ __attribute__((always_inline)) inline void counts(const double* Z, long last, in
     }
 }
 
+// The same with the norms where norms is given: the loop that needs none keeps none.
+template <class V>
+__attribute__((always_inline)) inline void countsFor(const double* Z, long last, int n,
+                                                     double maxsquarenorm, double dcx,
+                                                     const double* dcy, int* counts,
+                                                     double* norms)
+{
+    if (norms)
+        lanes::counts<V, true>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
+    else
+        lanes::counts<V, false>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
+}
+
 }  // namespace lanes
 
 #endif

@@ -9,8 +9,5 @@ __attribute__((noinline)) void avx2LaneCounts(const double* Z, long last, int n,
                                               double maxsquarenorm, double dcx, const double* dcy,
                                               int* counts, double* norms)
 {
-    if (norms)
-        lanes::counts<Avx2, true>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
-    else
-        lanes::counts<Avx2, false>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
+    lanes::countsFor<Avx2>(Z, last, n, maxsquarenorm, dcx, dcy, counts, norms);
 }
